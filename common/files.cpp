@@ -1,0 +1,37 @@
+#include "common/files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/records.h"
+
+namespace common {
+
+std::vector<uint8_t> fresh_content(const data_file& file, int delete_days) {
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(file.size), 0);
+  if (std::string_view(file.name) == kPlayerFile.name) {
+    const player_bytes blank = encode_player(blank_player());
+    for (int n = 0; n < kSlots; ++n)
+      std::copy(blank.begin(), blank.end(), bytes.begin() + n * static_cast<long>(kPlayerSize));
+  } else if (std::string_view(file.name) == kDayFile.name) {
+    lastonxxx d;
+    d.delete_days = static_cast<int16_t>(delete_days);
+    const auto b = encode_laston(d);
+    std::copy(b.begin(), b.end(), bytes.begin());
+  }
+  return bytes;
+}
+
+file_state check_file(std::string_view dir, const data_file& file) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += file.name;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? file_state::missing : file_state::unreadable;
+  if (!S_ISREG(st.st_mode)) return file_state::unreadable;
+  return st.st_size == file.size ? file_state::ok : file_state::wrong_size;
+}
+
+}  // namespace common

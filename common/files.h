@@ -1,0 +1,38 @@
+#pragma once
+// The seven data files of a game, in the game directory, and what a fresh
+// game holds in each.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+struct data_file {
+  const char* name;
+  int64_t size;
+};
+
+inline constexpr data_file kPlayerFile{"pewbr.dat", 4425};
+inline constexpr data_file kNameFile{"pbusr.dat", 900};
+inline constexpr data_file kMessageFile{"msg.dat", 45000};
+inline constexpr data_file kRecipientFile{"msgwaits.dat", 600};
+inline constexpr data_file kDayFile{"pewbr.daz", 52};
+inline constexpr data_file kGodFile{"pewbr.dpi", 100};
+inline constexpr data_file kGraffitiFile{"graph.dat", 1600};
+
+inline constexpr std::array<data_file, 7> kDataFiles{kPlayerFile,    kNameFile, kMessageFile,
+                                                     kRecipientFile, kDayFile,  kGodFile,
+                                                     kGraffitiFile};
+
+constexpr int kDefaultDeleteDays = 14;
+
+// The bytes of `file` in a fresh game with the given deletion limit.
+std::vector<uint8_t> fresh_content(const data_file& file, int delete_days);
+
+enum class file_state { ok, missing, wrong_size, unreadable };
+// Whether `file` exists in `dir` with its proper size.
+file_state check_file(std::string_view dir, const data_file& file);
+
+}  // namespace common

@@ -1,0 +1,14 @@
+#pragma once
+// The door's command line: /D<path> names the drop file or its directory,
+// /N<node> the node (1..255); '-' works like '/'. No arguments means node 1.
+
+// 1 when the command line is acceptable.
+extern int valid;
+// The node number from /N.
+extern int node_on;
+
+// Parses one switch argument (it begins with '/' or '-'); returns the new
+// value of `valid` and stores it there.
+int parsecom(const char* arg);
+// Reads the whole command line and returns `valid`.
+int read_command_line(int argc, char** argv);

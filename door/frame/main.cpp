@@ -1,0 +1,70 @@
+// pewbr: the door. One caller, one visit, on one node; every node shares the
+// data files in the working directory.
+
+#include <cstdio>
+
+#include "door/frame/command_line.h"
+#include "door/town/main_menu.h"
+#include "kit/od.h"
+#include "platform/shared_file.h"
+
+namespace {
+
+void save_file() { od_disp_str("\n\r\n\r"); }
+
+void credits() {
+  od_set_cursor(19, 27);
+  od_disp_str("Pewbrawl v2.0, a game of the cloth");
+  od_disp_str(" \n\r");
+  od_set_cursor(20, 23);
+  od_disp_str("Written for the callers of every BBS");
+  od_disp_str(" \n\r");
+  od_set_cursor(21, 25);
+  od_disp_str("Played at your own spiritual risk");
+  od_disp_str(" \n\r");
+}
+
+void notices() {
+  od_set_attrib(11);
+  for (int i = 0; i < 8; ++i) od_disp_str("\n\r");
+  od_printf("%s\n\r", "This game is a satire. Any resemblance to real preachers is a miracle.");
+  od_printf("%s\n\r\n\r", "Play fair, tithe often, and mind your righteousness.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  od_control.od_prog_name = "Pewbrawl v2.0";
+  if (read_command_line(argc, argv) == 0) {
+    std::fputs("Invalid command line parameter.\n", stdout);
+    std::fflush(stdout);
+    od_exit(0, false);
+  }
+  if (node_on > 0) od_control.od_node = node_on;
+  // Several nodes share the data files; their sharing modes and locks must
+  // hold in this directory.
+  if (!platform::locks_honoured(".")) {
+    od_disp_str("Share must be loaded to run this program under dos.\n\r");
+    od_get_key(true);
+    od_exit(0, false);
+  }
+  od_init();
+  od_control.od_inactivity = 30000;
+
+  od_send_file("pbintro");
+  credits();
+  od_disp_str("\n\r\n\r       Press any key...");
+  od_get_key(true);
+  od_clr_scr();
+  notices();
+  od_sleep(5000);
+  od_set_attrib(10);
+  od_disp_str("\n\r\n\r\n\r\n\rPress any key...");
+  od_get_key(true);
+  od_clr_scr();
+
+  mainmenu();
+
+  od_control.od_before_exit = save_file;
+  od_exit(0, false);
+}

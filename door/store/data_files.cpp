@@ -1,0 +1,111 @@
+#include "door/store/data_files.h"
+
+#include <cstdio>
+
+#include "kit/od.h"
+#include "platform/timing.h"
+
+namespace store {
+namespace {
+
+using common::file_state;
+
+// A missing or short file is not a node holding it: wait a little in case
+// the sysop is putting a game in place, then give up.
+constexpr int kBadFileAttempts = 20;
+constexpr int kBadFileWaitMs = 500;
+constexpr int kWaitingFromAttempt = 10;
+
+const char* state_text(file_state state) {
+  switch (state) {
+    case file_state::missing:
+      return "is missing";
+    case file_state::wrong_size:
+      return "has the wrong size";
+    default:
+      return "cannot be opened";
+  }
+}
+
+}  // namespace
+
+void data_file_error(const common::data_file& file, file_state state) {
+  std::fprintf(stderr, "pewbr: data file %s %s; run pbreset in the game directory\n", file.name,
+               state_text(state));
+  od_clr_scr();
+  od_set_attrib(14);
+  od_printf("The game's data file %s %s.\n\r", file.name, state_text(state));
+  od_disp_str("Please ask your sysop to run pbreset to set up the game.\n\r\n\r");
+  od_disp_str("Press any key to exit...");
+  od_get_key(true);
+  od_exit(0, false);
+}
+
+void check_data_files() {
+  for (const auto& file : common::kDataFiles) {
+    const file_state state = common::check_file(".", file);
+    if (state != file_state::ok) data_file_error(file, state);
+  }
+}
+
+platform::SharedFile open_data(const common::data_file& file, platform::Access access,
+                               platform::Sharing sharing, const retry_policy& policy) {
+  int failed = 0;
+  int bad = 0;
+  for (;;) {
+    platform::SharedFile f;
+    const platform::OpenResult r = f.open(file.name, access, sharing);
+    if (r == platform::OpenResult::ok && f.size() == file.size) return f;
+    if (r != platform::OpenResult::conflict) {
+      f.close();
+      if (++bad >= kBadFileAttempts) data_file_error(file, common::check_file(".", file));
+      platform::retry_wait_ms(kBadFileWaitMs);
+      continue;
+    }
+    bad = 0;
+    ++failed;
+    platform::retry_wait_ms(policy.wait_ms);
+    if (policy.waiting_text != nullptr && failed >= kWaitingFromAttempt)
+      od_disp_str(policy.waiting_text);
+    if (policy.attempts != 0 && failed >= policy.attempts) policy.give_up();
+  }
+}
+
+void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length) {
+  platform::retry_forever(10, [&] { return f.lock(offset, length); });
+}
+
+namespace {
+[[noreturn]] void transfer_failed(platform::SharedFile& f, const common::data_file& file) {
+  f.close();
+  data_file_error(file, file_state::unreadable);
+}
+}  // namespace
+
+void read_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                std::span<uint8_t> buf) {
+  if (!f.read_at(offset, buf)) transfer_failed(f, file);
+}
+
+void write_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                 std::span<const uint8_t> buf) {
+  if (!f.write_at(offset, buf)) transfer_failed(f, file);
+}
+
+void read_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                 std::span<uint8_t> buf) {
+  lock_region(f, offset, buf.size());
+  const bool ok = f.read_at(offset, buf);
+  f.unlock(offset, buf.size());
+  if (!ok) transfer_failed(f, file);
+}
+
+void write_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                  std::span<const uint8_t> buf) {
+  lock_region(f, offset, buf.size());
+  const bool ok = f.write_at(offset, buf);
+  f.unlock(offset, buf.size());
+  if (!ok) transfer_failed(f, file);
+}
+
+}  // namespace store

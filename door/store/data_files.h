@@ -1,0 +1,49 @@
+#pragma once
+// How the door opens the game's data files: every open is for one transfer,
+// retried while another node holds the file, as each access asks.
+
+#include "common/files.h"
+#include "platform/shared_file.h"
+
+namespace store {
+
+struct retry_policy {
+  int attempts;              // 0: without limit
+  int wait_ms;               // after each failed attempt
+  const char* waiting_text;  // written after the wait of each failed attempt from the 10th on
+  void (*give_up)();         // when every attempt failed; ends the door
+};
+
+// 10 ms apart, without limit, silent.
+inline constexpr retry_policy kWaitForever{0, 10, nullptr, nullptr};
+
+// Opens `file` with the policy. A file that stays missing or of the wrong
+// size for a few seconds ends the door with data_file_error().
+platform::SharedFile open_data(const common::data_file& file, platform::Access access,
+                               platform::Sharing sharing, const retry_policy& policy);
+
+// Region lock on the bytes a transfer touches; retried every 10 ms, since
+// every holder releases it right after its own transfer.
+void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length);
+
+// A transfer without a region lock. A failed transfer means the file changed
+// under us, which ends the door like a damaged file.
+void read_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                std::span<uint8_t> buf);
+void write_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                 std::span<const uint8_t> buf);
+
+// One locked transfer: lock, read or write, unlock.
+void read_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                 std::span<uint8_t> buf);
+void write_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
+                  std::span<const uint8_t> buf);
+
+// Every data file must exist with its proper size before a visit touches any.
+void check_data_files();
+
+// Tells the caller and the sysop which file is missing or damaged and ends
+// the door without writing anything.
+[[noreturn]] void data_file_error(const common::data_file& file, common::file_state state);
+
+}  // namespace store

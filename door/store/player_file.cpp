@@ -1,0 +1,76 @@
+#include "door/store/player_file.h"
+
+#include "door/store/data_files.h"
+#include "kit/od.h"
+
+common::player stats;
+int playnum = 0;
+
+namespace {
+
+using common::kPlayerFile;
+using common::kPlayerSize;
+using platform::Access;
+using platform::Sharing;
+
+constexpr uint64_t slot_offset(int pn) { return static_cast<uint64_t>(pn) * kPlayerSize; }
+
+void read_gave_up() {
+  od_clr_scr();
+  od_set_attrib(14);
+  od_disp_str("Error opening data files! Please inform your sysop.\n\r\n\r");
+  od_disp_str("Press any key to exit...");
+  od_get_key(true);
+  od_exit(0, false);
+}
+
+void write_gave_up() {
+  od_disp_str("Error opening data files! Please inform your sysop.\n\r\n\r");
+  od_disp_str("Press any key to exit...");
+  od_get_key(true);
+  od_exit(0, false);
+}
+
+constexpr store::retry_policy kReadPolicy{50, 500, "\n\rWaiting for disk access\n\r", read_gave_up};
+constexpr store::retry_policy kWritePolicy{50, 500, "\n\rWaiting for disk access...\n\r",
+                                           write_gave_up};
+
+common::player read_slot(platform::SharedFile& f, int pn) {
+  common::player_bytes bytes{};
+  store::read_region(f, kPlayerFile, slot_offset(pn), bytes);
+  return common::decode_player(bytes);
+}
+
+void write_slot(platform::SharedFile& f, int pn, const common::player& record) {
+  store::write_region(f, kPlayerFile, slot_offset(pn), common::encode_player(record));
+}
+
+}  // namespace
+
+void getstats(int pn) {
+  auto f = store::open_data(kPlayerFile, Access::read, Sharing::deny_read_write, kReadPolicy);
+  stats = read_slot(f, pn);
+}
+
+void wrt_stats(int pn) {
+  auto f = store::open_data(kPlayerFile, Access::write, Sharing::deny_read_write, kWritePolicy);
+  write_slot(f, pn, stats);
+}
+
+common::player gstats(int pn) {
+  auto f = store::open_data(kPlayerFile, Access::read, Sharing::deny_none, store::kWaitForever);
+  return read_slot(f, pn);
+}
+
+void wstats(const common::player& record, int pn) {
+  auto f = store::open_data(kPlayerFile, Access::write, Sharing::deny_write, store::kWaitForever);
+  write_slot(f, pn, record);
+}
+
+void update_stats(int pn, const std::function<void(common::player&)>& change) {
+  auto f = store::open_data(kPlayerFile, Access::read_write, Sharing::deny_read_write, kReadPolicy);
+  common::player record = read_slot(f, pn);
+  change(record);
+  write_slot(f, pn, record);
+  stats = record;
+}

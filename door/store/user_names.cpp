@@ -1,0 +1,149 @@
+#include "door/store/user_names.h"
+
+#include <cstring>
+
+#include "door/store/data_files.h"
+#include "door/store/player_file.h"
+#include "kit/od.h"
+#include "platform/timing.h"
+
+common::name_table usrnames;
+common::name_table usernames;
+
+namespace {
+
+using common::kNameFile;
+using common::kNameSize;
+using common::kNameTableSize;
+using platform::Access;
+using platform::Sharing;
+
+constexpr int kLoginAttempts = 20;
+
+common::name_table read_table(platform::SharedFile& f) {
+  std::array<uint8_t, kNameTableSize> bytes{};
+  store::read_region(f, kNameFile, 0, bytes);
+  return common::decode_names(bytes);
+}
+
+void write_entry(platform::SharedFile& f, int pn, const common::name_entry& entry) {
+  common::name_table one{};
+  one[0] = entry;
+  const auto bytes = common::encode_names(one);
+  store::write_region(f, kNameFile, static_cast<uint64_t>(pn) * kNameSize,
+                      std::span<const uint8_t>(bytes.data(), kNameSize));
+}
+
+common::name_table load_table() {
+  auto f = store::open_data(kNameFile, Access::read, Sharing::deny_read_write, store::kWaitForever);
+  return read_table(f);
+}
+
+int find_user(const common::name_table& table, std::string_view user_name) {
+  int found = 0;
+  for (int n = common::kFirstSlot; n <= common::kLastSlot; ++n)
+    if (table[n].str() == user_name) found = n;
+  return found;
+}
+
+int first_free(const common::name_table& table) {
+  for (int n = common::kFirstSlot; n <= common::kLastSlot; ++n)
+    if (table[n].empty()) return n;
+  return 0;
+}
+
+// The player file must open before anything else happens; another node may
+// hold it for a moment.
+void check_player_file() {
+  for (int attempt = 0; attempt < kLoginAttempts; ++attempt) {
+    od_printf("%d Opening data files\n\r", attempt);
+    platform::SharedFile f;
+    if (f.open(common::kPlayerFile.name, Access::write, Sharing::deny_read_write) ==
+        platform::OpenResult::ok)
+      return;
+    platform::retry_wait_ms(500);
+  }
+  od_disp_str("Could not open data files. Has reset.exe been run?\n\n");
+  od_disp_str("Press any key...");
+  od_get_key(true);
+  od_exit(0, false);
+}
+
+void word_to_the_wise() {
+  od_clr_scr();
+  od_set_attrib(13);
+  od_disp_str("A word to the wise...\n\r\n\r");
+  od_set_attrib(11);
+  od_disp_str("In this game, you get ahead by being either very good or very\n\r");
+  od_disp_str("evil. Make up your mind before you start which one you want\n\r");
+  od_disp_str("to be and stick with it. Watch your righteousness level to see\n\r");
+  od_disp_str("how you are doing. Negative numbers are evil, positive are good.\n\r");
+  od_disp_str("Evil players have an easier time at first, but good players get\n\r");
+  od_disp_str("a little advantage later on in the game.\n\r\n\r");
+  od_disp_str("If you need more help, ask a prostitute or a church secretary. They\n\r");
+  od_disp_str("can be very helpful. Now go get yourself a church, and enjoy the\n\r");
+  od_disp_str("game!\n\r\n\r");
+  od_set_attrib(10);
+  od_disp_str("Press any key to do the Lord's work...");
+  od_get_key(true);
+}
+
+void game_full() {
+  od_disp_str("Sorry, this game is full!\n\r");
+  platform::pause_ms(3000);
+}
+
+}  // namespace
+
+void get_usrnames() { usrnames = load_table(); }
+void get_usernames() { usernames = load_table(); }
+
+void wrt_usrnames(int pn) {
+  auto f = store::open_data(kNameFile, Access::write, Sharing::deny_read_write, store::kWaitForever);
+  write_entry(f, pn, usrnames[pn]);
+}
+
+int claim_slot(std::string_view user_name, int wanted) {
+  auto f = store::open_data(kNameFile, Access::read_write, Sharing::deny_read_write,
+                            store::kWaitForever);
+  usrnames = read_table(f);
+  int slot = find_user(usrnames, user_name);
+  if (slot != 0) return slot;
+  slot = usrnames[wanted].empty() ? wanted : first_free(usrnames);
+  if (slot == 0) return 0;
+  usrnames[slot].set(user_name);
+  write_entry(f, slot, usrnames[slot]);
+  return slot;
+}
+
+int chkuser() {
+  od_clr_scr();
+  store::check_data_files();
+  check_player_file();
+  od_clr_scr();
+  get_usrnames();
+  const std::string_view user_name = od_control.user_name;
+  if (const int slot = find_user(usrnames, user_name); slot != 0) return slot;
+
+  const int wanted = first_free(usrnames);
+  if (wanted == 0) {
+    game_full();
+    return 0;
+  }
+  getstats(wanted);
+  od_set_attrib(11);
+  od_disp_str("Please choose a handle (2-35 chars) >");
+  char handle[36];
+  od_input_str(handle, 35, ' ', 'z');
+  if (std::strlen(handle) < 2) od_exit(0, false);
+
+  // Another node may have taken the slot while the handle was typed.
+  const int slot = claim_slot(user_name, wanted);
+  if (slot == 0) {
+    game_full();
+    return 0;
+  }
+  update_stats(slot, [&](common::player& p) { p.handle.set(handle); });
+  word_to_the_wise();
+  return slot;
+}

@@ -1,0 +1,170 @@
+#include "door/town/main_menu.h"
+
+#include <string>
+
+#include "door/frame/text_helpers.h"
+#include "door/store/day_file.h"
+#include "door/store/messages.h"
+#include "door/store/player_file.h"
+#include "door/store/user_names.h"
+#include "kit/od.h"
+#include "platform/random.h"
+
+namespace {
+
+struct command {
+  char key;
+  const char* text;
+  void (*run)(int pn);
+};
+
+void go_to_church(int pn);
+
+const command kCommands[] = {
+    {'A', "]-Buy a church here\n\r", nullptr},
+    {'B', "]-View your statistics\n\r", nullptr},
+    {'C', "]-Move to another street\n\r", nullptr},
+    {'D', "]-Pass out Literature\n\r", nullptr},
+    {'E', "]-Buy Radio Time\n\r", nullptr},
+    {'F', "]-Buy TV Time\n\r", nullptr},
+    {'G', "]-Spy on another evangelist\n\r", nullptr},
+    {'H', "]-Visit Zirir Uduviriruvoz\n\r", nullptr},
+    {'I', "]-Visit the Whorehouse\n\r", nullptr},
+    {'J', "]-Go to Church\n\r", go_to_church},
+    {'K', "]-Apply for Welfare\n\r", nullptr},
+    {'L', "]-Scoreboard\n\r", nullptr},
+    {'Q', "]-Quit Game\n\r", nullptr},
+};
+
+void press_any_key() {
+  od_set_attrib(10);
+  od_disp_str("Press any key...");
+  od_get_key(true);
+}
+
+void go_to_church(int pn) {
+  getstats(pn);
+  if (stats.church < 1) {
+    od_clr_scr();
+    od_set_attrib(14);
+    od_disp_str("You have no church to go to!\n\r\n\r");
+    press_any_key();
+  } else if (stats.congsize < 1) {
+    od_clr_scr();
+    od_set_attrib(14);
+    od_disp_str("Get some people to join your church first!\n\r\n\r");
+    press_any_key();
+  }
+}
+
+void draw_menu() {
+  od_clr_scr();
+  od_set_attrib(11);
+  od_printf("%d:", stats.plytime / 60);
+  if (stats.plytime % 60 < 10) od_disp_str("0");
+  od_printf("%d remaining...", stats.plytime % 60);
+  od_printf("You are at %d", stats.street);
+  suffix(stats.street);
+  od_disp_str(" and Shaz Blvd. You can:\n\r\n\r");
+  for (const command& c : kCommands) {
+    od_set_attrib(11);
+    od_disp_str("[");
+    od_set_attrib(10);
+    od_printf("%c", c.key);
+    od_set_attrib(11);
+    od_disp_str(c.text);
+  }
+  od_set_attrib(10);
+  od_disp_str("\n\rEnter thy command >");
+}
+
+bool confirm_quit() {
+  od_clr_scr();
+  od_set_attrib(13);
+  od_disp_str("You haven't even held a church service. Are you sure you want\n\r");
+  od_disp_str("to quit? (y/N) >");
+  return upcase(od_get_key(true)) == 'Y';
+}
+
+// Radio hours bring members, up to the seats the choir leaves free.
+void convert_radio() {
+  const int per_hour = platform::random(10) + 1;
+  std::string text;
+  update_stats(playnum, [&](common::player& p) {
+    const int n = per_hour * p.radtime;
+    const int seats = 10 * p.church - p.choir;
+    int members = p.congsize + n;
+    if (members > seats) {
+      members = seats;
+      text = "Your church was filled to capacity.";
+    } else {
+      text = std::to_string(n) + " new members heard about your church on the radio.";
+    }
+    p.congsize = static_cast<int16_t>(members);
+    p.radtime = 0;
+  });
+  post_message(playnum, text);
+}
+
+// TV hours bring money by how well the show went.
+void convert_tv() {
+  int f = platform::random(8);
+  if (f == 0) f = 1;
+  update_stats(playnum, [&](common::player& p) {
+    p.money = static_cast<float>(p.money + f * p.tvtime * 5000.0);
+    p.tvtime = 0;
+  });
+  if (f > 5)
+    post_message(playnum, "Your TV show was a success!");
+  else if (f >= 3)
+    post_message(playnum, "Your TV show wasn't too hot.");
+  else
+    post_message(playnum, "Your TV show bombed out.");
+}
+
+void days_end(bool quit) {
+  getstats(playnum);
+  if (!quit) {
+    if (stats.radtime > 0) convert_radio();
+    if (stats.tvtime > 0) convert_tv();
+  }
+  reset_days_away(playnum);
+  od_clr_scr();
+  getstats(playnum);
+  if (stats.plytime < 5) {
+    od_set_attrib(11);
+    od_disp_str("Your time is up for today. As anxious as you are to do the\n\r");
+    od_disp_str("Lord's work, you will have to come back tomorrow.");
+  }
+  od_set_attrib(141);
+  od_disp_str("\n\r\n\rDrive carefully on your way back to reality.");
+  od_set_attrib(10);
+  od_disp_str("\n\r\n\rPress a key to return to the BBS...");
+  od_get_key(true);
+}
+
+}  // namespace
+
+void mainmenu() {
+  od_set_attrib(13);
+  playnum = chkuser();
+  if (playnum == 0) {
+    od_clr_scr();
+    od_disp_str("Sorry, this game is full.");
+    od_sleep(3000);
+    return;
+  }
+  platform::seed_random(platform::visit_seed());
+  msgdisp(playnum);
+  getstats(playnum);
+  bool quit = false;
+  while (!quit && stats.plytime > 3) {
+    draw_menu();
+    const char key = upcase(od_get_key(true));
+    if (key == 'Q') quit = confirm_quit();
+    for (const command& c : kCommands)
+      if (c.key == key && c.run != nullptr) c.run(playnum);
+    getstats(playnum);
+  }
+  days_end(quit);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Our door kit: everything the door says to or hears from the caller goes
+// through these operations. The caller sits on standard input and output
+// (a BBS pipes or pty-connects them, or the sysop plays locally).
+//
+// Any operation used before od_init() brings the kit up itself.
+
+#include <cstddef>
+
+struct od_control_t {
+  // Set by the door before od_init.
+  char info_path[60] = "";            // drop file, or the directory that holds it
+  const char* od_prog_name = "";      // shown in kit messages
+  long od_inactivity = 0;             // seconds without a key before the door ends; 0 = never
+  void (*od_before_exit)() = nullptr; // called by od_exit before the kit shuts down
+  int od_node = 1;                    // node number, selects DORINFOn.DEF
+
+  // Filled by od_init.
+  char user_name[36] = "";            // the caller's BBS name, the game's key
+  int user_emulation = 1;             // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 max graphics
+  int user_timelimit = 0;             // minutes left on the BBS at entry, 0 = unknown
+  bool local_mode = false;            // no drop file: the sysop plays at the console
+};
+
+extern od_control_t od_control;
+
+// Copies `path` into od_control.info_path, cut to fit.
+void od_set_info_path(const char* path);
+
+// Reads the drop file (or asks the local sysop for a name) and brings up the
+// caller's line. A missing or malformed drop file ends the program with a
+// message on the local console and status 0.
+void od_init();
+
+void od_disp_str(const char* text);
+void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// PC text attribute: foreground bits 0-2, bright bit 3, background 4-6, blink 7.
+void od_set_attrib(int attribute);
+void od_clr_scr();
+void od_set_cursor(int row, int col);
+// Waits for one key and returns it. Enter is '\r'.
+char od_get_key(bool wait);
+// Reads a line with echo: at most `max` characters, each within lo..hi,
+// Backspace deletes, Enter ends. `buf` must hold max + 1 bytes.
+void od_input_str(char* buf, int max, unsigned char lo, unsigned char hi);
+// Sends a display file. Without an extension the variant that suits the
+// caller's terminal is picked. Looks in the working directory first, then in
+// the installed art directory. Returns false when no file was found.
+bool od_send_file(const char* name);
+// Shows what is pending, then pauses (skipped when PEWBR_FAST=1).
+void od_sleep(int ms);
+// Calls od_before_exit, restores the terminal and ends the program.
+[[noreturn]] void od_exit(int errorlevel, bool hangup);

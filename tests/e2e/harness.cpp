@@ -1,0 +1,269 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string make_temp_dir() {
+  std::string tmpl = (fs::temp_directory_path() / "pewbr-test-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
+
+int wait_status(pid_t pid) {
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(st)) return WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+  return -1;
+}
+
+// Runs a program in `dir` with stdin, stdout and stderr as given.
+pid_t spawn(const std::string& dir, const std::vector<std::string>& argv,
+            const std::vector<std::string>& extra_env, int in, int out, int err) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  for (const auto& e : extra_env) putenv(strdup(e.c_str()));
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+template <std::size_t N>
+std::vector<uint8_t> to_vector(const std::array<uint8_t, N>& a) {
+  return std::vector<uint8_t>(a.begin(), a.end());
+}
+
+}  // namespace
+
+GameDir::GameDir(const std::vector<std::string>& reset_args) : path_(make_temp_dir()) {
+  std::vector<std::string> argv{PBRESET_BIN};
+  argv.insert(argv.end(), reset_args.begin(), reset_args.end());
+  const int null_fd = open("/dev/null", O_RDWR);
+  const pid_t pid = spawn(path_, argv, {}, null_fd, null_fd, null_fd);
+  close(null_fd);
+  if (wait_status(pid) != 0) throw std::runtime_error("pbreset failed");
+}
+
+GameDir::~GameDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void GameDir::write_door32(const std::string& user_name, int emulation) const {
+  std::ofstream out(file("DOOR32.SYS"), std::ios::binary);
+  out << "0\r\n0\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n60\r\n"
+      << emulation << "\r\n1\r\n";
+}
+
+std::vector<uint8_t> GameDir::read_bytes(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void GameDir::write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::vector<uint8_t>> GameDir::snapshot() const {
+  std::map<std::string, std::vector<uint8_t>> all;
+  for (const auto& f : common::kDataFiles) all[f.name] = read_bytes(f.name);
+  return all;
+}
+
+common::player GameDir::player(int slot) const {
+  const auto bytes = read_bytes(common::kPlayerFile.name);
+  std::array<uint8_t, common::kPlayerSize> b{};
+  std::copy_n(bytes.begin() + slot * 177, 177, b.begin());
+  return common::decode_player(b);
+}
+
+void GameDir::set_player(int slot, const common::player& p) const {
+  auto bytes = read_bytes(common::kPlayerFile.name);
+  const auto b = common::encode_player(p);
+  std::copy(b.begin(), b.end(), bytes.begin() + slot * 177);
+  write_bytes(common::kPlayerFile.name, bytes);
+}
+
+common::name_table GameDir::names() const {
+  const auto bytes = read_bytes(common::kNameFile.name);
+  std::array<uint8_t, common::kNameTableSize> b{};
+  std::copy_n(bytes.begin(), b.size(), b.begin());
+  return common::decode_names(b);
+}
+
+void GameDir::add_player(int slot, const std::string& user_name, common::player p) const {
+  auto table = names();
+  table[slot].set(user_name);
+  write_bytes(common::kNameFile.name, to_vector(common::encode_names(table)));
+  set_player(slot, p);
+}
+
+common::lastonxxx GameDir::days() const {
+  const auto bytes = read_bytes(common::kDayFile.name);
+  std::array<uint8_t, common::kLastonSize> b{};
+  std::copy_n(bytes.begin(), b.size(), b.begin());
+  return common::decode_laston(b);
+}
+
+void GameDir::set_days(const common::lastonxxx& d) const {
+  write_bytes(common::kDayFile.name, to_vector(common::encode_laston(d)));
+}
+
+common::recipient_table GameDir::recipients() const {
+  const auto bytes = read_bytes(common::kRecipientFile.name);
+  common::recipient_table t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<int8_t>(bytes[i]);
+  return t;
+}
+
+std::string GameDir::message_text(int mesg) const {
+  const auto bytes = read_bytes(common::kMessageFile.name);
+  common::message_text t;
+  std::copy_n(bytes.begin() + mesg * 75, 75, t.bytes.begin());
+  return t.str();
+}
+
+void GameDir::post(int mesg, int to, const std::string& text) const {
+  auto texts = read_bytes(common::kMessageFile.name);
+  common::message_text t;
+  t.set(text);
+  std::copy(t.bytes.begin(), t.bytes.end(), texts.begin() + mesg * 75);
+  write_bytes(common::kMessageFile.name, texts);
+  auto waits = read_bytes(common::kRecipientFile.name);
+  waits[mesg] = static_cast<uint8_t>(to);
+  write_bytes(common::kRecipientFile.name, waits);
+}
+
+common::godxxx GameDir::god(int slot) const {
+  const auto bytes = read_bytes(common::kGodFile.name);
+  std::array<uint8_t, 4> b{};
+  std::copy_n(bytes.begin() + slot * 4, 4, b.begin());
+  return common::decode_god(b);
+}
+
+void GameDir::set_god(int slot, const common::godxxx& g) const {
+  auto bytes = read_bytes(common::kGodFile.name);
+  const auto b = common::encode_god(g);
+  std::copy(b.begin(), b.end(), bytes.begin() + slot * 4);
+  write_bytes(common::kGodFile.name, bytes);
+}
+
+Door::Door(const GameDir& dir, const std::vector<std::string>& args, unsigned seed,
+           const std::vector<std::string>& extra_env) {
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  err_path_ = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".err";
+  const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<std::string> argv{PEWBR_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env{"PEWBR_FAST=1", "PEWBR_SEED=" + std::to_string(seed)};
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  pid_ = spawn(dir.path(), argv, env, in[0], out[1], err);
+  close(in[0]);
+  close(out[1]);
+  close(err);
+  to_door_ = in[1];
+  from_door_ = out[0];
+  signal(SIGPIPE, SIG_IGN);
+}
+
+Door::~Door() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    wait_status(pid_);
+  }
+  if (to_door_ >= 0) close(to_door_);
+  if (from_door_ >= 0) close(from_door_);
+  unlink(err_path_.c_str());
+}
+
+void Door::type(const std::string& keys) {
+  std::size_t done = 0;
+  while (done < keys.size()) {
+    const ssize_t n = write(to_door_, keys.data() + done, keys.size() - done);
+    if (n <= 0) return;  // the door has gone
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool Door::read_some(int timeout_ms) {
+  pollfd p{from_door_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
+  char buf[4096];
+  const ssize_t n = read(from_door_, buf, sizeof buf);
+  if (n <= 0) return false;
+  screen_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool Door::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto at = screen_.find(text, seen_);
+    if (at != std::string::npos) {
+      seen_ = at + text.size();
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return false;
+  }
+}
+
+Result Door::finish() {
+  close(to_door_);
+  to_door_ = -1;
+  while (read_some(60000)) {
+  }
+  Result r{screen_, "", wait_status(pid_)};
+  pid_ = -1;
+  std::ifstream err(err_path_, std::ios::binary);
+  r.errors.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
+}
+
+Result play(const GameDir& dir, const std::string& keys, unsigned seed,
+         const std::vector<std::string>& args) {
+  Door door(dir, args, seed);
+  door.type(keys);
+  return door.finish();
+}
+
+int count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+std::string last_screen(const std::string& screen) {
+  const auto at = screen.rfind('\f');
+  return at == std::string::npos ? screen : screen.substr(at + 1);
+}
+
+}  // namespace e2e

@@ -1,0 +1,102 @@
+#pragma once
+// Drives the real binaries: a fresh game directory made by pbreset, a drop
+// file, and a door whose keys are typed through a pipe and whose screen is
+// read back from another.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/records.h"
+
+namespace e2e {
+
+// A temporary game directory, removed with everything in it at the end.
+class GameDir {
+ public:
+  // Runs pbreset with the given arguments in a new directory.
+  explicit GameDir(const std::vector<std::string>& reset_args = {});
+  ~GameDir();
+  GameDir(const GameDir&) = delete;
+  GameDir& operator=(const GameDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI).
+  void write_door32(const std::string& user_name, int emulation = 0) const;
+
+  std::vector<uint8_t> read_bytes(const std::string& name) const;
+  void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  // A snapshot of every data file, to show that nothing was written.
+  std::map<std::string, std::vector<uint8_t>> snapshot() const;
+
+  common::player player(int slot) const;
+  void set_player(int slot, const common::player& p) const;
+  common::name_table names() const;
+  // Makes `user_name` the player in `slot` with the given record.
+  void add_player(int slot, const std::string& user_name, common::player p) const;
+  common::lastonxxx days() const;
+  void set_days(const common::lastonxxx& d) const;
+  common::recipient_table recipients() const;
+  std::string message_text(int mesg) const;
+  // Queues a message as a door would have posted it.
+  void post(int mesg, int to, const std::string& text) const;
+  common::godxxx god(int slot) const;
+  void set_god(int slot, const common::godxxx& g) const;
+
+ private:
+  std::string path_;
+};
+
+struct Result {
+  std::string screen;  // what the caller saw
+  std::string errors;  // what went to the local console's standard error
+  int status;          // exit status, or 128 + signal
+};
+
+// One door process with its keyboard and screen on pipes.
+class Door {
+ public:
+  Door(const GameDir& dir, const std::vector<std::string>& args, unsigned seed = 1,
+       const std::vector<std::string>& extra_env = {});
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  void type(const std::string& keys);
+  // Reads the screen until `text` appears after what earlier waits consumed.
+  bool wait_for(const std::string& text,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Hangs up (end of input) and collects the rest.
+  Result finish();
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool read_some(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int to_door_ = -1;
+  int from_door_ = -1;
+  std::string err_path_;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+// Types every key at once, then hangs up; returns when the door has ended.
+Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
+         const std::vector<std::string>& args = {"/D."});
+
+// The keys that take a known caller from the intro to the main menu (intro,
+// notices, messages).
+inline const std::string kToMenu = "xxx";
+// Counts the occurrences of `needle` in `hay`.
+int count(const std::string& hay, const std::string& needle);
+// The text after the last form feed (an ASCII caller's cleared screen).
+std::string last_screen(const std::string& screen);
+
+}  // namespace e2e

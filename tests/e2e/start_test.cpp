@@ -1,0 +1,138 @@
+// Start-up: command line, drop files, local mode, the intro, missing data
+// files and hang-ups.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+TEST(Start, InvalidCommandLineEndsAtOnceWithoutTouchingTheGame) {
+  GameDir dir;
+  const auto before = dir.snapshot();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"x"}, {"/N0"}, {"/Dx", "/Q"}}) {
+    Door door(dir, args);
+    const Result r = door.finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.screen, "Invalid command line parameter.\n") << args[0];
+  }
+  EXPECT_EQ(dir.snapshot(), before);
+}
+
+TEST(Start, IntroCreditsAndNoticesComeBeforeTheLogin) {
+  GameDir dir;
+  dir.write_door32("Ann Able", 1);
+  const Result r = play(dir, "xx", 1, {"-D" + dir.file("DOOR32.SYS")});
+  EXPECT_EQ(r.status, 0);
+  // Our intro art, then the credits at their places, then the notices.
+  const auto intro = r.screen.find("\x1b[1;35m   ####");
+  const auto credit1 = r.screen.find("\x1b[19;27H");
+  const auto credit3 = r.screen.find("\x1b[21;25H");
+  const auto press = r.screen.find("\n\r\n\r       Press any key...");
+  const auto notices = r.screen.find("\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r", press);
+  const auto again = r.screen.find("\n\r\n\r\n\r\n\rPress any key...");
+  const auto login = r.screen.find("0 Opening data files\n\r");
+  ASSERT_NE(intro, std::string::npos);
+  EXPECT_LT(intro, credit1);
+  EXPECT_LT(credit1, credit3);
+  EXPECT_LT(credit3, press);
+  EXPECT_LT(press, notices);
+  EXPECT_LT(notices, again);
+  EXPECT_LT(again, login);
+}
+
+TEST(Start, AsciiCallersGetThePlainIntroAndNoColour) {
+  GameDir dir;
+  dir.write_door32("Ann Able", 0);
+  const Result r = play(dir, "xx");
+  EXPECT_NE(r.screen.find("P E W B R A W L"), std::string::npos);
+  EXPECT_EQ(r.screen.find('\x1b'), std::string::npos);
+}
+
+TEST(Start, DropFileFoundByDirectoryOrFileInAnyCase) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  std::rename(dir.file("DOOR32.SYS").c_str(), dir.file("door32.sys").c_str());
+  for (const std::string& arg : {std::string("/D") + dir.path(), "/D" + dir.file("door32.sys")}) {
+    const Result r = play(dir, "xx\r", 1, {arg});
+    EXPECT_NE(r.screen.find("Please choose a handle"), std::string::npos) << arg;
+  }
+}
+
+TEST(Start, MissingOrBrokenDropFileIsReportedLocallyAndNothingIsWritten) {
+  GameDir dir;
+  const auto before = dir.snapshot();
+  Door missing(dir, {"/D" + dir.file("nowhere.sys")});
+  Result r = missing.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.errors.find("nowhere.sys"), std::string::npos) << r.errors;
+
+  std::ofstream(dir.file("DOOR32.SYS")) << "0\r\n0\r\n38400\r\n";
+  Door broken(dir, {"/D" + dir.path()});
+  r = broken.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.errors.find("DOOR32.SYS"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.snapshot(), before);
+}
+
+TEST(Start, WithoutDropFileTheLocalSysopIsAskedForHisName) {
+  GameDir dir;
+  const Result r = play(dir, "Sysop Sam\rxx" "Sammy\r", 1, {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("Please choose a handle"), std::string::npos);
+  EXPECT_EQ(dir.names()[1].str(), "Sysop Sam");
+  EXPECT_EQ(dir.player(1).handle.str(), "Sammy");
+}
+
+TEST(Start, MissingOrWrongSizedDataFileNamesTheFileAndWritesNothing) {
+  for (const auto& file : common::kDataFiles) {
+    for (const bool remove : {true, false}) {
+      GameDir dir;
+      dir.write_door32("Ann Able");
+      if (remove) {
+        std::remove(dir.file(file.name).c_str());
+      } else {
+        auto bytes = dir.read_bytes(file.name);
+        bytes.pop_back();
+        dir.write_bytes(file.name, bytes);
+      }
+      const auto before = dir.snapshot();
+      const Result r = play(dir, "xxxxxxx");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.screen.find(std::string("data file ") + file.name), std::string::npos)
+          << file.name;
+      EXPECT_NE(r.screen.find("run pbreset"), std::string::npos) << file.name;
+      EXPECT_NE(r.errors.find(file.name), std::string::npos) << file.name;
+      EXPECT_EQ(r.screen.find("Please choose a handle"), std::string::npos);
+      EXPECT_EQ(dir.snapshot(), before) << file.name;
+    }
+  }
+}
+
+TEST(Start, HangingUpAnywhereEndsTheDoorQuietly) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  // After the intro, in the middle of the handle, at the menu.
+  for (const std::string& keys : {std::string("x"), std::string("xxBro"),
+                                  std::string("xxBob\rxx")}) {
+    const Result r = play(dir, keys);
+    EXPECT_EQ(r.status, 0) << keys;
+    EXPECT_EQ(r.screen.find("Drive carefully"), std::string::npos) << keys;
+  }
+}
+
+TEST(Start, InactivityWarnsThenEnds) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  Door door(dir, {"/D."}, 1, {"PEWBR_INACTIVITY=2"});
+  ASSERT_TRUE(door.wait_for("Press any key"));
+  const Result r = door.finish();
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace e2e

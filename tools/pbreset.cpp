@@ -1,0 +1,109 @@
+// pbreset: sets up a fresh game in the working directory: the seven data
+// files that pewbr and pbmaint share.
+//
+//   pbreset [--delete-days N] [--force]
+//
+// Each file is written under a temporary name and renamed into place, so a
+// node never sees a half-written file.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/files.h"
+
+namespace {
+
+struct options {
+  int delete_days = common::kDefaultDeleteDays;
+  bool force = false;
+};
+
+void usage() {
+  std::fputs(
+      "usage: pbreset [--delete-days N] [--force]\n"
+      "  Creates a fresh game in the working directory.\n"
+      "  --delete-days N  delete players away more than N days (1..999, default 14)\n"
+      "  --force          replace an existing game\n",
+      stderr);
+}
+
+bool parse_days(const char* text, int& days) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 1 || v > 999) return false;
+  days = static_cast<int>(v);
+  return true;
+}
+
+bool parse_options(int argc, char** argv, options& opts) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--force") {
+      opts.force = true;
+    } else if (arg == "--delete-days" && i + 1 < argc) {
+      if (!parse_days(argv[++i], opts.delete_days)) {
+        std::fprintf(stderr, "pbreset: --delete-days takes a number from 1 to 999, not '%s'\n",
+                     argv[i]);
+        return false;
+      }
+    } else {
+      usage();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_all(int fd, const std::vector<uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool create_file(const common::data_file& file, int delete_days) {
+  const std::string temp = std::string(".") + file.name + ".new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  bool ok = fd >= 0 && write_all(fd, common::fresh_content(file, delete_days)) && ::fsync(fd) == 0;
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), file.name) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "pbreset: cannot write %s: %s\n", file.name, std::strerror(errno));
+    ::unlink(temp.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options opts;
+  if (!parse_options(argc, argv, opts)) return 2;
+  if (!opts.force) {
+    for (const auto& file : common::kDataFiles) {
+      if (common::check_file(".", file) != common::file_state::missing) {
+        std::fprintf(stderr,
+                     "pbreset: %s already exists; a game is set up here. Use --force to "
+                     "start a new one.\n",
+                     file.name);
+        return 1;
+      }
+    }
+  }
+  for (const auto& file : common::kDataFiles)
+    if (!create_file(file, opts.delete_days)) return 1;
+  std::printf("A fresh game is ready; players are deleted after %d days away.\n",
+              opts.delete_days);
+  return 0;
+}
