@@ -31,3 +31,14 @@ const char* ordinal_ending(int street) {
 }
 
 void suffix(int street) { od_disp_str(ordinal_ending(street)); }
+
+char read_yes_no() {
+  for (;;) {
+    const char key = upcase(od_get_key(true));
+    if (key == 'Y' || key == 'N') return key;
+  }
+}
+
+void plural(int n) {
+  if (n != 1) od_disp_str("s");
+}

@@ -7,6 +7,11 @@
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
 #include "door/store/user_names.h"
+#include "door/supply/supply_store.h"
+#include "door/town/god.h"
+#include "door/town/media.h"
+#include "door/town/standing.h"
+#include "door/town/streets.h"
 #include "kit/od.h"
 #include "platform/random.h"
 
@@ -21,18 +26,18 @@ struct command {
 void go_to_church(int pn);
 
 const command kCommands[] = {
-    {'A', "]-Buy a church here\n\r", nullptr},
-    {'B', "]-View your statistics\n\r", nullptr},
-    {'C', "]-Move to another street\n\r", nullptr},
-    {'D', "]-Pass out Literature\n\r", nullptr},
-    {'E', "]-Buy Radio Time\n\r", nullptr},
-    {'F', "]-Buy TV Time\n\r", nullptr},
-    {'G', "]-Spy on another evangelist\n\r", nullptr},
-    {'H', "]-Visit Zirir Uduviriruvoz\n\r", nullptr},
+    {'A', "]-Buy a church here\n\r", setup_church},
+    {'B', "]-View your statistics\n\r", view_stats},
+    {'C', "]-Move to another street\n\r", move},
+    {'D', "]-Pass out Literature\n\r", literature},
+    {'E', "]-Buy Radio Time\n\r", buy_radio},
+    {'F', "]-Buy TV Time\n\r", buy_tv},
+    {'G', "]-Spy on another evangelist\n\r", spy},
+    {'H', "]-Visit Zirir Uduviriruvoz\n\r", faker},
     {'I', "]-Visit the Whorehouse\n\r", nullptr},
     {'J', "]-Go to Church\n\r", go_to_church},
     {'K', "]-Apply for Welfare\n\r", nullptr},
-    {'L', "]-Scoreboard\n\r", nullptr},
+    {'L', "]-Scoreboard\n\r", scores},
     {'Q', "]-Quit Game\n\r", nullptr},
 };
 
@@ -143,11 +148,30 @@ void days_end(bool quit) {
   od_get_key(true);
 }
 
+// The game is over: everyone who calls hears who won, and the door ends.
+[[noreturn]] void announce_winner(int winner) {
+  od_clr_scr();
+  od_set_attrib(14);
+  getstats(winner);
+  od_disp_str("We have a winner!\n\r\n\r");
+  od_printf("God blessed %s with the Dudive Zerur Avovurav!\n\r\n\r", stats.handle.str().c_str());
+  getstats(playnum);
+  od_set_attrib(11);
+  od_disp_str("If you feel that God is still calling you to preach; if He is\n\r");
+  od_disp_str("speaking to your heart right now, won't you please ask your\n\r");
+  od_disp_str("sysop to reset the game? Hall-a-LEW-yuh!\n\r\n\r");
+  od_disp_str("Press any key...");
+  od_get_key(true);
+  od_exit(0, false);
+}
+
 }  // namespace
 
 void mainmenu() {
+  init_inv();
   od_set_attrib(13);
   playnum = chkuser();
+  if (const int winner = talk_to_god(playnum); winner != 0) announce_winner(winner);
   if (playnum == 0) {
     od_clr_scr();
     od_disp_str("Sorry, this game is full.");

@@ -1,0 +1,229 @@
+#include "door/town/standing.h"
+
+#include <string>
+
+#include "door/frame/text_helpers.h"
+#include "door/store/messages.h"
+#include "door/store/player_file.h"
+#include "door/store/user_names.h"
+#include "door/supply/supply_store.h"
+#include "kit/od.h"
+
+namespace {
+
+constexpr int kRowsPerPage = 13;
+constexpr int kHandleColumn = 36;
+
+void label(const char* text) {
+  od_set_attrib(11);
+  od_disp_str(text);
+}
+
+void value(int n) {
+  od_set_attrib(10);
+  od_printf("%d", n);
+}
+
+void value(const std::string& text) {
+  od_set_attrib(10);
+  od_printf("%s", text.c_str());
+}
+
+// "<before><n><unit>[s]<after>" with the number as the value.
+void counted(const char* before, int n, const char* unit, const char* after) {
+  label(before);
+  value(n);
+  label(unit);
+  plural(n);
+  od_disp_str(after);
+}
+
+bool occupied(int slot) { return !usrnames[slot].empty(); }
+
+void own_church_line() {
+  if (stats.church == 0) {
+    label("You have no church.\n\r");
+    return;
+  }
+  label("You have a church at ");
+  value(stats.church);
+  suffix(stats.church);
+  od_disp_str(" and Shaz Blvd.\n\r");
+}
+
+const char* alignment(int rightlvl) {
+  if (rightlvl > 100) return "GOOD           ";
+  if (rightlvl < -100) return "EVIL           ";
+  return "NEUTRAL        ";
+}
+
+int alignment_colour(int rightlvl) {
+  if (rightlvl > 100) return 10;
+  if (rightlvl < -100) return 12;
+  return 7;
+}
+
+void score_row() {
+  od_set_attrib(alignment_colour(stats.rightlvl));
+  const std::string handle = stats.handle.str();
+  od_printf("%s", handle.c_str());
+  for (int col = static_cast<int>(handle.size()); col < kHandleColumn; ++col) od_disp_str(" ");
+  od_disp_str(alignment(stats.rightlvl));
+  od_printf("%5d\n\r", stats.congsize);
+}
+
+// Lists the players one can spy on; returns how many there are.
+int list_rivals(int pn) {
+  int listed = 0;
+  for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
+    if (!occupied(slot) || slot == pn) continue;
+    getstats(slot);
+    od_printf("\n\r%d) %s", slot, stats.handle.str().c_str());
+    ++listed;
+  }
+  return listed;
+}
+
+bool is_rival(int slot, int pn) {
+  return slot >= common::kFirstSlot && slot <= common::kLastSlot && occupied(slot) && slot != pn;
+}
+
+void show_rival(int victim) {
+  od_clr_scr();
+  od_set_attrib(11);
+  getstats(victim);
+  od_disp_str("The Right Reverend ");
+  value(stats.handle.str());
+  if (stats.church < 1) {
+    label(" has no church.\n\r");
+  } else {
+    label(" is pastor of the \n\r");
+    value(stats.churchnam.str());
+    label(" Church at ");
+    od_printf("%d", stats.church);
+    suffix(stats.church);
+    od_disp_str(" and Shaz Blvd.\n\r");
+  }
+  if (stats.wardrobe != 0) {
+    od_disp_str("Best inventory item is a ");
+    od_set_attrib(10);
+    od_printf("%s.\n\r", best_item(stats.wardrobe).c_str());
+  } else {
+    od_disp_str("Wearing jeans and a T-shirt.\n\r");
+  }
+  label("Cash on hand ");
+  od_set_attrib(10);
+  od_printf("$%3.2f\n\r", static_cast<double>(stats.money));
+  counted("Involved in ", stats.scandal, " sex scandal", ".\n\r");
+  label("Righteousness Level ");
+  od_set_attrib(10);
+  od_printf("%d\n\r", stats.rightlvl);
+  counted("Congregation has ", stats.congsize, " member", ".\n\r");
+  counted("Choir has ", stats.choir, " singer", ".\n\r");
+}
+
+}  // namespace
+
+void view_stats(int pn) {
+  getstats(pn);
+  od_set_attrib(11);
+  od_clr_scr();
+  label("You are ");
+  value(stats.handle.str());
+  label(".\n\r");
+  own_church_line();
+  label("Your congregation contains ");
+  value(stats.congsize);
+  label(" members.\n\r");
+  counted("You have ", stats.radtime, " hour", " of radio time.\n\r");
+  counted("You have ", stats.tvtime, " hour", " of TV time. \n\r");
+  label(stats.choir == 1 ? "There is " : "There are ");
+  counted("", stats.choir, " singer", " in your choir.\n\r");
+  label("You have $");
+  od_set_attrib(10);
+  od_printf("%1.2f", static_cast<double>(stats.money));
+  label(".\n\r");
+  counted("You are carrying ", stats.checks, " traveller's check", ".\n\r");
+  if (stats.church != 0) {
+    label("Church name is ");
+    value(stats.churchnam.str());
+    label(".\n\r");
+  }
+  label("Your righteousness level is ");
+  value(stats.rightlvl);
+  label(".\n\r");
+  counted("According to gossip, you are involved in ", stats.scandal, " sex scandal", ".\n\r");
+  if (stats.wardrobe == 0) {
+    label("You are carrying nothing.\n\r");
+  } else {
+    label("Your best inventory item is a ");
+    value(best_item(stats.wardrobe));
+    label(".\n\r");
+  }
+  if (stats.drunk == 0)
+    label("You are sober.\n\r");
+  else
+    counted("You have had ", stats.drunk, " drink", ".\n\r");
+  label("Press any key to continue...");
+  od_get_key(true);
+}
+
+void scores(int pn) {
+  od_clr_scr();
+  od_set_attrib(13);
+  od_disp_str("The Scoreboard:\n\r\n\r");
+  od_set_attrib(11);
+  od_disp_str("Pastor                              G/N/E     Church Membership\n\r");
+  od_set_attrib(9);
+  od_printf("%s\n\r", std::string(63, '*').c_str());
+  get_usrnames();
+  int rows = 0;
+  for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
+    if (rows == kRowsPerPage) {
+      od_set_attrib(11);
+      od_disp_str("\n\r\n\rPress any key...");
+      od_get_key(true);
+      od_clr_scr();
+      rows = 0;
+    }
+    if (!occupied(slot)) continue;
+    getstats(slot);
+    score_row();
+    ++rows;
+  }
+  getstats(pn);
+  od_set_attrib(11);
+  od_disp_str("\n\r\n\r\n\rPress any key...");
+  od_get_key(true);
+}
+
+void spy(int pn) {
+  od_clr_scr();
+  od_set_attrib(11);
+  get_usrnames();
+  od_disp_str("Which player would you like to spy on?\n\r");
+  if (list_rivals(pn) == 0) {
+    od_set_attrib(10);
+    od_disp_str("There are no other evangelists in this game!\n\r\n\r");
+    od_set_attrib(11);
+    od_disp_str("Press any key...");
+    od_get_key(true);
+    return;
+  }
+  od_set_attrib(11);
+  od_disp_str("\n\r\n\r>");
+  int victim = read_num();
+  while (!is_rival(victim, pn)) {
+    od_set_attrib(10);
+    od_disp_str("Which player? >");
+    victim = read_num();
+    od_disp_str("\n\r");
+  }
+  show_rival(victim);
+  od_set_attrib(10);
+  od_disp_str("\n\rPress any key...");
+  getstats(pn);
+  post_message(victim, stats.handle.str() + " spied on you.");
+  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
+  od_get_key(true);
+}
