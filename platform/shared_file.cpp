@@ -1,0 +1,251 @@
+#include "platform/shared_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// The sharing bytes sit at 1 TiB, far above any data offset; region locks must
+// end at or below it. A lock there does not extend the file.
+constexpr uint64_t kLockBase = uint64_t{1} << 40;
+constexpr off_t kGuard = static_cast<off_t>(kLockBase);  // held only while claiming
+constexpr off_t kHasRead = kGuard + 1;
+constexpr off_t kHasWrite = kGuard + 2;
+constexpr off_t kDeniesRead = kGuard + 3;
+constexpr off_t kDeniesWrite = kGuard + 4;
+
+// The guard is held for a handful of system calls, so a busy guard is worth a
+// few short waits before the caller is told "conflict" (about 1 ms in all).
+constexpr int kGuardTries = 20;
+constexpr std::chrono::microseconds kGuardWait{50};
+
+bool is_conflict(int err) { return err == EAGAIN || err == EACCES; }
+
+struct flock lock_range(short type, off_t start, off_t len) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  fl.l_pid = 0;  // required by OFD locks
+  return fl;
+}
+
+// Never F_SETLK: process-owned locks die when any descriptor of the file is
+// closed, and never conflict within one process.
+bool set_lock(int fd, short type, off_t start, off_t len) {
+  struct flock fl = lock_range(type, start, len);
+  int rc;
+  do rc = ::fcntl(fd, F_OFD_SETLK, &fl);
+  while (rc < 0 && errno == EINTR);
+  return rc == 0;
+}
+
+// True when another description holds any lock on `byte`. A failed query
+// counts as held: nothing is granted that could not be checked.
+bool held_elsewhere(int fd, off_t byte) {
+  struct flock fl = lock_range(F_WRLCK, byte, 1);
+  int rc;
+  do rc = ::fcntl(fd, F_OFD_GETLK, &fl);
+  while (rc < 0 && errno == EINTR);
+  return rc < 0 || fl.l_type != F_UNLCK;
+}
+
+// Read-write whatever the access, so that any handle can take write locks.
+// A file we may only read still opens for read access, read-only.
+// O_NONBLOCK keeps a FIFO or device planted at the path from stalling us;
+// regular files ignore it.
+int open_existing(const std::string& path, Access access) {
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | kFlags);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || access != Access::read || (errno != EACCES && errno != EROFS)) return fd;
+  do fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool is_regular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A read-only description cannot hold a write lock, so it takes the guard
+// shared: that shuts out exclusive holders but not other read-only openers,
+// whence the order of claim().
+OpenResult take_guard(int fd) {
+  const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  for (int tries = 1;; ++tries) {
+    if (set_lock(fd, writable ? F_WRLCK : F_RDLCK, kGuard, 1)) return OpenResult::ok;
+    if (!is_conflict(errno)) return OpenResult::failed;
+    if (tries == kGuardTries) return OpenResult::conflict;
+    std::this_thread::sleep_for(kGuardWait);
+  }
+}
+
+// Each claim is a shared lock on its byte and clashes with its opposite byte
+// held by any other description.
+struct Claim {
+  bool wanted;
+  off_t mine;
+  off_t opposite;
+};
+
+// Claims first, tests second. Under the exclusive guard the order is moot;
+// read-only openers share the guard, and of two of them racing, the one that
+// tests last sees the other's claim, so they cannot both get in.
+OpenResult claim(int fd, Access access, Sharing sharing) {
+  const Claim claims[] = {
+      {access != Access::write, kHasRead, kDeniesRead},
+      {access != Access::read, kHasWrite, kDeniesWrite},
+      {sharing == Sharing::deny_read_write, kDeniesRead, kHasRead},
+      {sharing != Sharing::deny_none, kDeniesWrite, kHasWrite},
+  };
+  for (const Claim& c : claims)
+    if (c.wanted && !set_lock(fd, F_RDLCK, c.mine, 1)) return OpenResult::failed;
+  for (const Claim& c : claims)
+    if (c.wanted && held_elsewhere(fd, c.opposite)) return OpenResult::conflict;
+  return OpenResult::ok;
+}
+
+// Without the guard, two racing opens could each see the other's passing
+// claim and both give up; with it one of them wins, unless both are read-only.
+OpenResult claim_under_guard(int fd, Access access, Sharing sharing) {
+  OpenResult r = take_guard(fd);
+  if (r == OpenResult::ok) r = claim(fd, access, sharing);
+  if (r == OpenResult::ok && !set_lock(fd, F_UNLCK, kGuard, 1)) r = OpenResult::failed;
+  return r;
+}
+
+// Region locks stay below the sharing bytes. fcntl reads a zero length as
+// "to the end of the file and beyond", which no caller means.
+bool valid_range(uint64_t offset, uint64_t length) {
+  return length > 0 && offset < kLockBase && length <= kLockBase - offset;
+}
+
+// pread/pwrite offsets are signed.
+bool fits_off_t(uint64_t offset, uint64_t length) {
+  constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+  return offset <= kMax && length <= kMax - offset;
+}
+
+}  // namespace
+
+SharedFile::SharedFile(SharedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), access_(other.access_) {}
+
+SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    access_ = other.access_;
+  }
+  return *this;
+}
+
+SharedFile::~SharedFile() { close(); }
+
+// On failure the descriptor is closed, which drops the guard and any claim
+// made so far in one step.
+OpenResult SharedFile::open(const std::string& path, Access access, Sharing sharing) {
+  close();
+  const int fd = open_existing(path, access);
+  if (fd < 0) return errno == ENOENT ? OpenResult::missing : OpenResult::failed;
+  const OpenResult r =
+      is_regular(fd) ? claim_under_guard(fd, access, sharing) : OpenResult::failed;
+  if (r != OpenResult::ok) {
+    ::close(fd);
+    return r;
+  }
+  fd_ = fd;
+  access_ = access;
+  return r;
+}
+
+// The kernel drops every lock of the description with its last descriptor.
+// close() is not retried on EINTR: Linux has released the descriptor anyway.
+void SharedFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int64_t SharedFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool SharedFile::lock(uint64_t offset, uint64_t length) {
+  return is_open() && valid_range(offset, length) &&
+         set_lock(fd_, F_WRLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
+bool SharedFile::unlock(uint64_t offset, uint64_t length) {
+  return is_open() && valid_range(offset, length) &&
+         set_lock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
+bool SharedFile::read_at(uint64_t offset, std::span<uint8_t> buf) const {
+  if (!is_open() || access_ == Access::write || !fits_off_t(offset, buf.size())) return false;
+  for (size_t done = 0; done < buf.size();) {
+    const ssize_t n = ::pread(fd_, buf.data() + done, buf.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // an error, or the end of the file came first
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The size is checked once, up front: nothing in this layer shrinks a file,
+// so the bytes still land inside it.
+bool SharedFile::write_at(uint64_t offset, std::span<const uint8_t> buf) {
+  if (!is_open() || access_ == Access::read) return false;
+  const int64_t end = size();
+  if (end < 0 || offset > static_cast<uint64_t>(end) ||
+      buf.size() > static_cast<uint64_t>(end) - offset)
+    return false;
+  for (size_t done = 0; done < buf.size();) {
+    const ssize_t n = ::pwrite(fd_, buf.data() + done, buf.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+namespace {
+
+// One description's write lock must shut out another's. The lock goes on the
+// guard byte: some filesystems refuse lock offsets that high, and it is there
+// that every open will need them.
+bool second_lock_refused(int a, int b) {
+  if (!set_lock(a, F_WRLCK, kGuard, 1)) return false;  // EINVAL: no OFD locks here
+  return !set_lock(b, F_WRLCK, kGuard, 1) && is_conflict(errno);
+}
+
+}  // namespace
+
+bool locks_honoured(const std::string& dir) {
+  std::string path = dir + "/.pewbr-probe-XXXXXX";
+  const int a = ::mkostemp(path.data(), O_CLOEXEC);
+  if (a < 0) return false;
+  const int b = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ::unlink(path.c_str());
+  const bool honoured = b >= 0 && second_lock_refused(a, b);
+  if (b >= 0) ::close(b);
+  ::close(a);
+  return honoured;
+}
+
+}  // namespace platform
