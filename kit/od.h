@@ -12,6 +12,7 @@ struct od_control_t {
   char info_path[60] = "";            // drop file, or the directory that holds it
   const char* od_prog_name = "";      // shown in kit messages
   long od_inactivity = 0;             // seconds without a key before the door ends; 0 = never
+                                      // (PEWBR_INACTIVITY=n in the environment overrides it)
   void (*od_before_exit)() = nullptr; // called by od_exit before the kit shuts down
   int od_node = 1;                    // node number, selects DORINFOn.DEF
 
@@ -32,13 +33,20 @@ void od_set_info_path(const char* path);
 // message on the local console and status 0.
 void od_init();
 
+// Output collects in a buffer. Waiting for a key and ending send it; call
+// od_flush before pausing so the caller sees what came before the pause.
+void od_flush();
+
+// Shows what is pending, then pauses (skipped when PEWBR_FAST=1).
+void od_sleep(int ms);
+
 void od_disp_str(const char* text);
 void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // PC text attribute: foreground bits 0-2, bright bit 3, background 4-6, blink 7.
 void od_set_attrib(int attribute);
 void od_clr_scr();
 void od_set_cursor(int row, int col);
-// Waits for one key and returns it. Enter is '\r'.
+// The next key; Enter is '\r'. Without `wait`, 0 when no key is waiting.
 char od_get_key(bool wait);
 // Reads a line with echo: at most `max` characters, each within lo..hi,
 // Backspace deletes, Enter ends. `buf` must hold max + 1 bytes.

@@ -90,7 +90,7 @@ void word_to_the_wise() {
 
 void game_full() {
   od_disp_str("Sorry, this game is full!\n\r");
-  platform::pause_ms(3000);
+  od_sleep(3000);
 }
 
 }  // namespace

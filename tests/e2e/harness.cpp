@@ -255,6 +255,8 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed,
   return door.finish();
 }
 
+std::string numbered(const std::string& prefix, int n) { return prefix + std::to_string(n); }
+
 int count(const std::string& hay, const std::string& needle) {
   int n = 0;
   for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;

@@ -94,6 +94,8 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
 // The keys that take a known caller from the intro to the main menu (intro,
 // notices, messages).
 inline const std::string kToMenu = "xxx";
+// "<prefix><n>", e.g. a user name per slot.
+std::string numbered(const std::string& prefix, int n);
 // Counts the occurrences of `needle` in `hay`.
 int count(const std::string& hay, const std::string& needle);
 // The text after the last form feed (an ASCII caller's cleared screen).

@@ -79,7 +79,7 @@ TEST(Login, NameDifferingOnlyInCaseIsANewPlayerInTheFirstFreeSlot) {
   GameDir dir;
   dir.write_door32("ANN ABLE");
   for (int slot = 1; slot <= 23; ++slot)
-    dir.add_player(slot, slot == 5 ? "Ann Able" : "P" + std::to_string(slot), named("x"));
+    dir.add_player(slot, slot == 5 ? "Ann Able" : numbered("P", slot), named("x"));
   play(dir, "xxCapital\rx");
   EXPECT_EQ(dir.names()[24].str(), "ANN ABLE");
   EXPECT_EQ(dir.player(24).handle.str(), "Capital");
@@ -88,7 +88,7 @@ TEST(Login, NameDifferingOnlyInCaseIsANewPlayerInTheFirstFreeSlot) {
 TEST(Login, FullGameTurnsTheCallerAway) {
   GameDir dir;
   dir.write_door32("Late Comer");
-  for (int slot = 1; slot <= 24; ++slot) dir.add_player(slot, "P" + std::to_string(slot), named("x"));
+  for (int slot = 1; slot <= 24; ++slot) dir.add_player(slot, numbered("P", slot), named("x"));
   const auto before = dir.snapshot();
   const Result r = play(dir, "xx");
   EXPECT_EQ(r.status, 0);

@@ -130,8 +130,11 @@ TEST(Start, InactivityWarnsThenEnds) {
   dir.write_door32("Ann Able");
   Door door(dir, {"/D."}, 1, {"PEWBR_INACTIVITY=2"});
   ASSERT_TRUE(door.wait_for("Press any key"));
+  EXPECT_TRUE(door.wait_for("Are you still there?", std::chrono::seconds(5)));
+  EXPECT_TRUE(door.wait_for("Inactivity timeout. Returning you to the BBS.", std::chrono::seconds(5)));
   const Result r = door.finish();
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen.find("Opening data files"), std::string::npos);
 }
 
 }  // namespace

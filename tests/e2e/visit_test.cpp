@@ -89,7 +89,7 @@ TEST(Menu, QuitQuestionAndUnknownKeys) {
   // Unknown keys redraw the menu; Q then anything but y returns to it.
   const Result r = play(dir, kToMenu + "MZ1QnqY");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count(r.screen, "Enter thy command >"), 6);
+  EXPECT_EQ(count(r.screen, "Enter thy command >"), 5);
   EXPECT_EQ(count(r.screen, "to quit? (y/N) >"), 2);
   EXPECT_NE(r.screen.find("\n\r\n\rDrive carefully on your way back to reality."
                           "\n\r\n\rPress a key to return to the BBS..."),

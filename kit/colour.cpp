@@ -1,0 +1,39 @@
+#include "kit/colour.h"
+
+namespace kit {
+namespace {
+
+constexpr int kBright = 0x08;
+constexpr int kBlink = 0x80;
+
+// ANSI colour numbers in PC order: black blue green cyan red magenta brown white.
+constexpr char kAnsiDigit[] = "04261537";
+
+int foreground(int attr) { return attr & 7; }
+int background(int attr) { return (attr >> 4) & 7; }
+
+void add(std::string& params, const std::string& p) {
+  if (!params.empty()) params += ';';
+  params += p;
+}
+
+}  // namespace
+
+std::string ansi_colour(int from, int to) {
+  std::string params;
+  // SGR can switch bright and blink on but not off on its own: reset, then
+  // send everything.
+  bool reset = from < 0 || (from & ~to & (kBright | kBlink)) != 0;
+  if (reset) {
+    params = "0";
+    from = 0;
+  }
+  if ((to & ~from & kBright) != 0) add(params, "1");
+  if ((to & ~from & kBlink) != 0) add(params, "5");
+  if (reset || foreground(to) != foreground(from)) add(params, {'3', kAnsiDigit[foreground(to)]});
+  if (reset || background(to) != background(from)) add(params, {'4', kAnsiDigit[background(to)]});
+  if (params.empty()) return "";
+  return "\x1b[" + params + "m";
+}
+
+}  // namespace kit

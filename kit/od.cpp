@@ -1,0 +1,311 @@
+#include "kit/od.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/colour.h"
+#include "kit/dropfile.h"
+#include "kit/keys.h"
+#include "kit/send_file.h"
+#include "kit/session.h"
+#include "kit/terminal.h"
+#include "kit/util.h"
+#include "platform/timing.h"
+
+od_control_t od_control;
+
+namespace {
+
+// Output collects until the kit waits for a key or ends, or until this much
+// is waiting.
+constexpr size_t kFlushAt = 4096;
+
+constexpr char kIdleWarning[] = "\r\nAre you still there? The door ends soon without a key.\r\n";
+constexpr char kIdleEnd[] = "\r\nInactivity timeout. Returning you to the BBS.\r\n";
+constexpr char kTimeUp[] = "\r\nYour time on the BBS is used up. Returning you to the BBS.\r\n";
+
+[[noreturn]] void exit_program(int status) { std::exit(status); }
+
+struct kit_state {
+  kit::terminal* term = nullptr;
+  kit::clock* clk = nullptr;
+  kit::end_fn end = exit_program;
+  std::unique_ptr<kit::key_reader> keys;
+  std::string out;
+  int attrib = -1;                   // the caller's screen colour; -1 unknown
+  std::optional<int64_t> time_up_ms;  // when the caller's BBS time runs out
+  bool up = false;
+  bool ending = false;  // od_exit has begun
+  bool gone = false;    // the caller hung up
+};
+
+kit_state state;
+std::unique_ptr<kit::terminal> stdio_line;
+
+template <size_t N>
+void copy_cut(char (&dst)[N], std::string_view src) {
+  size_t n = std::min(src.size(), N - 1);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+[[noreturn]] void end(int status) {
+  state.end(status);
+  std::abort();  // end_fn never returns
+}
+
+// Nothing more is sent and od_before_exit is not called: the game saves
+// nothing for a caller who left.
+[[noreturn]] void caller_gone() {
+  state.gone = true;
+  state.out.clear();
+  end(0);
+}
+
+void flush() {
+  if (state.out.empty()) return;
+  bool sent = state.term->write(state.out);
+  state.out.clear();
+  if (!sent) caller_gone();
+}
+
+// For output a game leaves unsent when it returns from main. A failed write
+// no longer matters then.
+void flush_at_exit() {
+  if (state.up && !state.gone) state.term->write(state.out);
+  state.out.clear();
+}
+
+void send(std::string_view bytes) {
+  state.out += bytes;
+  if (state.out.size() >= kFlushAt) flush();
+}
+
+void bring_up() {
+  if (!state.up) od_init();
+}
+
+bool ansi() { return od_control.user_emulation >= 1; }
+
+[[noreturn]] void end_with(const char* line) {
+  send(line);
+  od_exit(0, false);
+}
+
+// PEWBR_INACTIVITY=n in the environment overrides od_inactivity with n
+// seconds, so tests of the timeout need not wait hours.
+long inactivity_seconds() {
+  static const char* const override_seconds = std::getenv("PEWBR_INACTIVITY");
+  return override_seconds != nullptr ? std::atol(override_seconds) : od_control.od_inactivity;
+}
+
+// The next key; ends the door when the caller idles too long or runs out of
+// BBS time meanwhile.
+int wait_key() {
+  flush();
+  int64_t idle_since = state.clk->now_ms();
+  bool warned = false;
+  for (;;) {
+    int64_t now = state.clk->now_ms();
+    std::optional<int64_t> due;
+    if (state.time_up_ms) {
+      if (now >= *state.time_up_ms) end_with(kTimeUp);
+      due = *state.time_up_ms;
+    }
+    if (const long seconds = inactivity_seconds(); seconds > 0) {
+      int64_t limit = seconds * int64_t{1000};
+      int64_t idle_end = idle_since + limit;
+      int64_t warn_at = idle_end - std::min<int64_t>(60000, limit / 2);
+      if (now >= idle_end) end_with(kIdleEnd);
+      if (!warned && now >= warn_at) {
+        send(kIdleWarning);
+        flush();
+        warned = true;
+      }
+      int64_t next = warned ? idle_end : warn_at;
+      due = due ? std::min(*due, next) : next;
+    }
+    int timeout = due ? static_cast<int>(std::min<int64_t>(*due - now, 1 << 30)) : kit::kForever;
+    int key = state.keys->next(timeout);
+    if (key == kit::kGone) caller_gone();
+    if (key != kit::kTimeout) return key;
+  }
+}
+
+const char* prog_name() { return *od_control.od_prog_name != '\0' ? od_control.od_prog_name : "door"; }
+
+// A missing or unusable drop file ends the program before the game touches
+// anything.
+[[noreturn]] void refuse(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", prog_name(), error.c_str());
+  std::exit(0);
+}
+
+// Without a drop file the sysop plays at the console and names the player.
+void log_in_locally() {
+  od_disp_str("No drop file: local login.\r\nYour name: ");
+  char typed[sizeof od_control.user_name];
+  od_input_str(typed, sizeof typed - 1, ' ', '~');
+  od_disp_str("\r\n");
+  std::string name = kit::trim(typed);
+  if (name.empty()) end(0);
+  copy_cut(od_control.user_name, name);
+}
+
+}  // namespace
+
+void kit::start_session(terminal& term, clock& clk, end_fn end) {
+  state = kit_state{};
+  state.term = &term;
+  state.clk = &clk;
+  state.end = end;
+  state.keys = std::make_unique<key_reader>(term);
+  if (od_control.user_timelimit > 0) state.time_up_ms = clk.now_ms() + od_control.user_timelimit * int64_t{60000};
+  state.up = true;
+}
+
+void kit::stop_session() { state = kit_state{}; }
+
+void od_set_info_path(const char* path) { copy_cut(od_control.info_path, path); }
+
+void od_init() {
+  if (state.up) return;
+  std::string error;
+  std::string path = kit::find_drop_file(od_control.info_path, od_control.od_node, &error);
+  if (!error.empty()) refuse(error);
+  od_control.local_mode = path.empty();
+  if (od_control.local_mode) {
+    od_control.user_emulation = 1;
+    od_control.user_timelimit = 0;
+  } else {
+    kit::drop_info drop;
+    if (!kit::read_drop_file(path, &drop, &error)) refuse(error);
+    copy_cut(od_control.user_name, drop.name);
+    od_control.user_emulation = drop.emulation;
+    od_control.user_timelimit = drop.minutes_left;
+    if (drop.node > 0) od_control.od_node = drop.node;
+  }
+
+  stdio_line = kit::open_stdio();
+  std::atexit(flush_at_exit);
+  kit::start_session(*stdio_line, kit::steady_clock(), exit_program);
+  if (od_control.local_mode) log_in_locally();
+}
+
+void od_flush() {
+  bring_up();
+  flush();
+}
+
+void od_sleep(int ms) {
+  od_flush();
+  platform::pause_ms(ms);
+}
+
+void od_disp_str(const char* text) {
+  bring_up();
+  send(text);
+}
+
+void od_printf(const char* format, ...) {
+  bring_up();
+  va_list args;
+  va_list again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    std::string text(static_cast<size_t>(n), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    send(text);
+  }
+  va_end(again);
+}
+
+void od_set_attrib(int attribute) {
+  bring_up();
+  if (!ansi()) return;
+  attribute &= 0xff;
+  send(kit::ansi_colour(state.attrib, attribute));
+  state.attrib = attribute;
+}
+
+void od_clr_scr() {
+  bring_up();
+  if (!ansi()) {
+    send("\f");
+    return;
+  }
+  send("\x1b[2J\x1b[H");
+  // Terminals differ in the colour they clear to; the game's colour goes on.
+  if (state.attrib >= 0) send(kit::ansi_colour(-1, state.attrib));
+}
+
+void od_set_cursor(int row, int col) {
+  bring_up();
+  if (ansi()) send("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+}
+
+char od_get_key(bool wait) {
+  bring_up();
+  if (wait) return static_cast<char>(wait_key());
+  flush();
+  int key = state.keys->next(0);
+  if (key == kit::kGone) caller_gone();
+  return key == kit::kTimeout ? '\0' : static_cast<char>(key);
+}
+
+void od_input_str(char* buf, int max, unsigned char lo, unsigned char hi) {
+  bring_up();
+  int len = 0;
+  for (;;) {
+    int key = wait_key();
+    if (key == '\r') break;
+    if (key == '\b' || key == 0x7f) {
+      if (len > 0) {
+        --len;
+        send("\b \b");
+      }
+    } else if (len < max && key >= lo && key <= hi) {
+      buf[len++] = static_cast<char>(key);
+      send(std::string_view(&buf[len - 1], 1));
+    }
+  }
+  buf[len] = '\0';
+}
+
+bool od_send_file(const char* name) {
+  bring_up();
+  std::string path = kit::find_display_file(name, od_control.user_emulation, {".", kit::art_dir()});
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    std::string_view chunk(buf, static_cast<size_t>(in.gcount()));
+    // ^Z ends the text; a SAUCE record may follow it.
+    size_t stop = chunk.find('\x1a');
+    send(chunk.substr(0, stop));
+    if (stop != std::string_view::npos) break;
+  }
+  return true;
+}
+
+// Over standard input and output the BBS hangs up itself when the door ends.
+void od_exit(int errorlevel, bool /*hangup*/) {
+  if (!state.ending) {
+    state.ending = true;
+    if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
+  }
+  if (state.up) flush();
+  end(errorlevel);
+}

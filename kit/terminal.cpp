@@ -1,0 +1,137 @@
+#include "kit/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+
+namespace kit {
+namespace {
+
+termios saved_termios;
+volatile std::sig_atomic_t raw_mode = 0;
+volatile std::sig_atomic_t hung_up = 0;
+// A hang-up signal writes a byte here, so a read waiting in poll() wakes even
+// when the signal lands just before poll() starts.
+int wake_fds[2] = {-1, -1};
+
+void restore_terminal() {
+  if (raw_mode) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    raw_mode = 0;
+  }
+}
+
+// The first signal only marks the line gone: the kit ends the program at its
+// next read or write, so the game is never cut off half-way through writing
+// its files. A second signal means the door is stuck elsewhere.
+void on_hangup(int) {
+  if (hung_up) {
+    restore_terminal();
+    _exit(0);
+  }
+  hung_up = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_fds[1], "x", 1);
+}
+
+void enter_raw_mode() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_termios) != 0) return;
+  termios raw = saved_termios;
+  // Enter arrives as CR, and ^C, ^S, ^Q reach the game as keys.
+  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+  // The caller gets the door's bytes as sent: no LF to CR LF on the way out.
+  raw.c_oflag &= ~OPOST;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW, not TCSAFLUSH: keys typed ahead must survive.
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    raw_mode = 1;
+    std::atexit(restore_terminal);
+  }
+}
+
+void catch_hangups() {
+  // A write to a closed line then fails with EPIPE instead of killing us.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (pipe2(wake_fds, O_NONBLOCK | O_CLOEXEC) != 0) wake_fds[0] = wake_fds[1] = -1;
+  struct sigaction sa = {};
+  sa.sa_handler = on_hangup;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked write returns EINTR and sees the mark
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+class stdio_terminal : public terminal {
+ public:
+  bool write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      if (hung_up) return false;
+      ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+        poll(&out, 1, kForever);
+      } else if (!(n < 0 && errno == EINTR)) {
+        return false;  // EPIPE, EIO: the caller is gone
+      }
+    }
+    return true;
+  }
+
+  int read_byte(int timeout_ms) override {
+    if (pos_ < len_) return buf_[pos_++];
+    for (;;) {
+      if (hung_up) return kGone;
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fds[0], POLLIN, 0}};
+      int ready = poll(fds, 2, timeout_ms);
+      if (ready == 0) return kTimeout;
+      if (ready < 0 || fds[1].revents != 0) {
+        if (ready < 0 && errno != EINTR) return kGone;
+        continue;
+      }
+      ssize_t n = ::read(STDIN_FILENO, buf_, sizeof buf_);
+      if (n > 0) {
+        pos_ = 1;
+        len_ = static_cast<size_t>(n);
+        return buf_[0];
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      return kGone;  // end of input, or EIO once the line dropped
+    }
+  }
+
+ private:
+  unsigned char buf_[256];
+  size_t pos_ = 0;
+  size_t len_ = 0;
+};
+
+class steady : public clock {
+ public:
+  int64_t now_ms() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<terminal> open_stdio() {
+  catch_hangups();
+  enter_raw_mode();
+  return std::make_unique<stdio_terminal>();
+}
+
+clock& steady_clock() {
+  static steady c;
+  return c;
+}
+
+}  // namespace kit

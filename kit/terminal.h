@@ -1,0 +1,40 @@
+#pragma once
+// The byte stream to the caller and the clock, behind small interfaces so the
+// kit's tests can run it on a fake line with a fake clock.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace kit {
+
+// read_byte results besides a byte 0..255.
+inline constexpr int kTimeout = -1;  // nothing arrived within the wait
+inline constexpr int kGone = -2;     // the caller hung up (or a hang-up signal came)
+
+// read_byte's timeout for waiting as long as it takes.
+inline constexpr int kForever = -1;
+
+class terminal {
+ public:
+  virtual ~terminal() = default;
+  // Sends every byte; false once the caller is gone.
+  virtual bool write(std::string_view bytes) = 0;
+  // The next byte from the caller, kTimeout or kGone.
+  virtual int read_byte(int timeout_ms) = 0;
+};
+
+class clock {
+ public:
+  virtual ~clock() = default;
+  // Milliseconds from an arbitrary start; never goes back.
+  virtual int64_t now_ms() = 0;
+};
+
+// The caller on standard input and output. On a terminal the input side goes
+// raw until the program ends; SIGHUP, SIGTERM and SIGINT make the line report
+// kGone from then on (a second such signal ends the program at once).
+std::unique_ptr<terminal> open_stdio();
+clock& steady_clock();
+
+}  // namespace kit

@@ -1,0 +1,196 @@
+// What the caller types: keys, lines, idle time and hang-ups.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/od.h"
+#include "tests/unit/kit_testing.h"
+
+namespace {
+
+using kit_test::end_status;
+using kit_test::session;
+
+// A script for the line: bytes, with '|' standing for a read that times out.
+void script(kit_test::fake_terminal& line, std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '|') {
+      line.idle();
+    } else {
+      line.type(std::string_view(&c, 1));
+    }
+  }
+}
+
+TEST(KitKeys, BytesBecomeKeys) {
+  struct row {
+    const char* name;
+    std::string typed;
+    std::vector<int> keys;
+  } rows[] = {
+      {"typed ahead, in order", "ab1", {'a', 'b', '1'}},
+      {"CR LF is one Enter", "a\r\nb", {'a', '\r', 'b'}},
+      {"CR NUL is one Enter", std::string("\r\0b", 3), {'\r', 'b'}},
+      {"LF late after CR", "\r|\nb", {'\r', 'b'}},
+      {"lone LF is Enter", "\nb", {'\r', 'b'}},
+      {"LF LF is two Enters", "\n\n", {'\r', '\r'}},
+      {"CR CR LF is two Enters", "\r\r\nb", {'\r', '\r', 'b'}},
+      {"cursor key swallowed", "\x1b[Ax", {'x'}},
+      {"CSI with parameters swallowed", "\x1b[1;5Cy", {'y'}},
+      {"SS3 function key swallowed", "\x1bOPz", {'z'}},
+      {"Delete key swallowed", "\x1b[3~x", {'x'}},
+      {"lone ESC", "\x1b|q", {27, 'q'}},
+      {"ESC then a letter", "\x1bq", {27, 'q'}},
+      {"ESC ESC", "\x1b\x1b|", {27, 27}},
+      {"Enter cuts a sequence short", "\x1b[1\r", {'\r'}},
+      {"sequence cut by a pause", "\x1b[1|x", {'x'}},
+      {"bytes above 127 pass", "\x82\xff", {0x82, 0xff}},
+  };
+  for (const row& r : rows) {
+    session s;
+    script(s.line, r.typed);
+    std::vector<int> keys;
+    for (size_t i = 0; i < r.keys.size(); ++i) keys.push_back(static_cast<unsigned char>(od_get_key(true)));
+    EXPECT_EQ(keys, r.keys) << r.name;
+    EXPECT_TRUE(s.line.input.empty()) << r.name << ": bytes left over";
+  }
+}
+
+TEST(KitKeys, NoWaitReturnsZeroUntilAKeyComes) {
+  session s;
+  script(s.line, "|k");
+  EXPECT_EQ(od_get_key(false), '\0');
+  EXPECT_EQ(od_get_key(false), 'k');
+}
+
+TEST(KitKeys, InputStrFiltersLimitsAndEchoes) {
+  struct row {
+    int max;
+    unsigned char lo, hi;
+    const char* typed;
+    const char* result;
+    const char* echo;
+  } rows[] = {
+      {10, ' ', '~', "Bob\r", "Bob", "Bob"},
+      {10, ' ', '~', "\r", "", ""},
+      {10, '0', '9', "1a2 3\r", "123", "123"},
+      {3, ' ', '~', "abcdef\r", "abc", "abc"},
+      {10, ' ', '~', "ab\bc\x7f\x7f" "d\r", "d", "ab\b \bc\b \b\b \bd"},
+      {10, ' ', '~', "\b\x7fx\r", "x", "x"},
+      {2, ' ', '~', "abc\bd\r", "ad", "ab\b \bd"},
+      {10, ' ', '~', "a\x1b[Db\r\n", "ab", "ab"},
+  };
+  for (const row& r : rows) {
+    session s;
+    s.line.type(r.typed);
+    char buf[16];
+    std::memset(buf, '#', sizeof buf);
+    od_input_str(buf, r.max, r.lo, r.hi);
+    EXPECT_STREQ(buf, r.result) << r.typed;
+    EXPECT_EQ(s.seen(), r.echo) << r.typed;
+  }
+}
+
+int exit_calls = 0;
+void count_exit() {
+  ++exit_calls;
+  od_disp_str("[saved]");
+}
+
+// A session whose od_before_exit counts its calls and says "[saved]".
+struct timed_session : session {
+  timed_session(long inactivity, int minutes) {
+    exit_calls = 0;
+    od_control.od_before_exit = count_exit;
+    od_control.od_inactivity = inactivity;
+    od_control.user_timelimit = minutes;
+    start();
+  }
+};
+
+TEST(KitIdle, WarningComesBeforeTheLimit) {
+  struct row {
+    long limit;
+    int64_t warn_ms;
+  } rows[] = {{300, 240000}, {60, 30000}, {10, 5000}};
+  for (const row& r : rows) {
+    timed_session s(r.limit, 0);
+    script(s.line, "|x");
+    EXPECT_EQ(od_get_key(true), 'x');
+    EXPECT_EQ(s.clk.now, r.warn_ms) << r.limit;
+    EXPECT_NE(s.seen(), "") << r.limit;
+    EXPECT_EQ(exit_calls, 0);
+  }
+}
+
+TEST(KitIdle, NoWarningWhenAKeyComesInTime) {
+  timed_session s(300, 0);
+  script(s.line, "x");
+  EXPECT_EQ(od_get_key(true), 'x');
+  EXPECT_EQ(s.seen(), "");
+}
+
+TEST(KitIdle, LimitEndsTheDoorThroughOdExit) {
+  std::string warning;
+  {
+    timed_session s(300, 0);
+    script(s.line, "|x");
+    od_get_key(true);
+    warning = s.seen();
+  }
+  timed_session s(300, 0);
+  script(s.line, "||");
+  EXPECT_EQ(end_status([] { od_get_key(true); }), 0);
+  EXPECT_EQ(s.clk.now, 300000);
+  EXPECT_EQ(exit_calls, 1);
+  // The warning, a parting line, then what od_before_exit wrote.
+  const std::string& seen = s.line.output;
+  ASSERT_GT(seen.size(), warning.size() + 7);
+  EXPECT_EQ(seen.substr(0, warning.size()), warning);
+  EXPECT_EQ(seen.substr(seen.size() - 7), "[saved]");
+}
+
+TEST(KitIdle, EveryKeyRestartsTheIdleTime) {
+  timed_session s(300, 0);
+  script(s.line, "|a|b\r");
+  char buf[8];
+  EXPECT_EQ(end_status([&] { od_input_str(buf, 5, ' ', '~'); }), std::nullopt);
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_GT(s.clk.now, 300000);
+}
+
+TEST(KitTimeLimit, BbsTimeRunningOutEndsTheDoor) {
+  timed_session s(0, 2);
+  script(s.line, "a|");
+  EXPECT_EQ(od_get_key(true), 'a');
+  EXPECT_EQ(end_status([] { od_get_key(true); }), 0);
+  EXPECT_EQ(s.clk.now, 120000);
+  EXPECT_EQ(exit_calls, 1);
+}
+
+TEST(KitHangUp, CallerGoneEndsAtOnceWithoutSaving) {
+  struct row {
+    const char* name;
+    void (*op)();
+    bool broken;
+  } rows[] = {
+      {"end of input waiting for a key", [] { od_get_key(true); }, false},
+      {"end of input polling", [] { od_get_key(false); }, false},
+      {"end of input in a line", [] { char b[8]; od_input_str(b, 5, ' ', '~'); }, false},
+      {"failed write", [] { od_disp_str("more"); od_flush(); }, true},
+  };
+  for (const row& r : rows) {
+    timed_session s(300, 10);
+    od_disp_str("before");
+    od_flush();
+    s.line.broken = r.broken;
+    EXPECT_EQ(end_status(r.op), 0) << r.name;
+    EXPECT_EQ(exit_calls, 0) << r.name;
+    EXPECT_EQ(s.line.output, "before") << r.name;
+  }
+}
+
+}  // namespace
