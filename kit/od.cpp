@@ -297,6 +297,8 @@ bool od_send_file(const char* name) {
     send(chunk.substr(0, stop));
     if (stop != std::string_view::npos) break;
   }
+  // The file may have left any colour; the next one is sent in full.
+  state.attrib = -1;
   return true;
 }
 

@@ -9,8 +9,7 @@ namespace {
 
 // Everything God asks for.
 common::player worthy() {
-  common::player p = common::blank_player();
-  p.handle.set("Saint Sam");
+  common::player p = evangelist("Saint Sam");
   p.church = 99;
   p.choir = 99;
   p.wardrobe = 10;
@@ -81,8 +80,7 @@ TEST(God, DispleasureIsToldToEveryoneWithAChurchAboveTheFifthStreet) {
   h.dir.add_player(3, "Sam", sam);
   const std::pair<int, int> others[] = {{1, 6}, {2, 5}, {7, 0}, {9, 40}};
   for (auto [slot, church] : others) {
-    common::player p = common::blank_player();
-    p.handle.set(numbered("P", slot));
+    common::player p = evangelist(numbered("P", slot));
     p.church = static_cast<int16_t>(church);
     h.dir.add_player(slot, numbered("U", slot), p);
   }
@@ -107,10 +105,8 @@ TEST(God, SilentBelowTheLastStreet) {
 
 TEST(God, AWonGameShowsTheLowestWinnerToEveryCaller) {
   Heaven h;
-  common::player a = common::blank_player();
-  a.handle.set("First Winner");
-  common::player b = common::blank_player();
-  b.handle.set("Second Winner");
+  const common::player a = evangelist("First Winner");
+  const common::player b = evangelist("Second Winner");
   h.dir.add_player(6, "A", a);
   h.dir.add_player(2, "B", b);
   h.dir.set_god(6, {common::kWon, 0});

@@ -122,6 +122,11 @@ void GameDir::add_player(int slot, const std::string& user_name, common::player 
   set_player(slot, p);
 }
 
+void GameDir::add_caller(int slot, const std::string& user_name, const common::player& p) const {
+  write_door32(user_name);
+  add_player(slot, user_name, p);
+}
+
 common::lastonxxx GameDir::days() const {
   const auto bytes = read_bytes(common::kDayFile.name);
   std::array<uint8_t, common::kLastonSize> b{};
@@ -253,6 +258,12 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed,
   Door door(dir, args, seed);
   door.type(keys);
   return door.finish();
+}
+
+common::player evangelist(const std::string& handle) {
+  common::player p = common::blank_player();
+  p.handle.set(handle);
+  return p;
 }
 
 std::string numbered(const std::string& prefix, int n) { return prefix + std::to_string(n); }

@@ -40,6 +40,8 @@ class GameDir {
   common::name_table names() const;
   // Makes `user_name` the player in `slot` with the given record.
   void add_player(int slot, const std::string& user_name, common::player p) const;
+  // The same, and makes him the caller of the next door.
+  void add_caller(int slot, const std::string& user_name, const common::player& p) const;
   common::lastonxxx days() const;
   void set_days(const common::lastonxxx& d) const;
   common::recipient_table recipients() const;
@@ -52,6 +54,9 @@ class GameDir {
  private:
   std::string path_;
 };
+
+// A blank record with a handle: a player as his first visit left him.
+common::player evangelist(const std::string& handle);
 
 struct Result {
   std::string screen;  // what the caller saw

@@ -9,12 +9,6 @@
 namespace e2e {
 namespace {
 
-common::player named(const std::string& handle) {
-  common::player p = common::blank_player();
-  p.handle.set(handle);
-  return p;
-}
-
 TEST(Login, NewPlayerChoosesAHandleAndReadsTheWordToTheWise) {
   GameDir dir;
   dir.write_door32("Ann Able");
@@ -56,10 +50,10 @@ TEST(Login, HandleInputIsLimitedTo35CharactersFromBlankToZ) {
 TEST(Login, ReturningCallerIsFoundByExactNameAndTheHighestSlotWins) {
   GameDir dir;
   dir.write_door32("Ann Able");
-  dir.add_player(0, "Ann Able", named("Slot Zero"));
-  dir.add_player(4, "Ann Able", named("Four"));
-  dir.add_player(9, "Ann Able", named("Nine"));
-  dir.add_player(12, "ann able", named("Lower Case"));
+  dir.add_player(0, "Ann Able", evangelist("Slot Zero"));
+  dir.add_player(4, "Ann Able", evangelist("Four"));
+  dir.add_player(9, "Ann Able", evangelist("Nine"));
+  dir.add_player(12, "ann able", evangelist("Lower Case"));
   common::lastonxxx days = dir.days();
   for (int slot : {0, 4, 9, 12}) days.days_since[slot] = 5;
   dir.set_days(days);
@@ -79,7 +73,7 @@ TEST(Login, NameDifferingOnlyInCaseIsANewPlayerInTheFirstFreeSlot) {
   GameDir dir;
   dir.write_door32("ANN ABLE");
   for (int slot = 1; slot <= 23; ++slot)
-    dir.add_player(slot, slot == 5 ? "Ann Able" : numbered("P", slot), named("x"));
+    dir.add_player(slot, slot == 5 ? "Ann Able" : numbered("P", slot), evangelist("x"));
   play(dir, "xxCapital\rx");
   EXPECT_EQ(dir.names()[24].str(), "ANN ABLE");
   EXPECT_EQ(dir.player(24).handle.str(), "Capital");
@@ -88,7 +82,7 @@ TEST(Login, NameDifferingOnlyInCaseIsANewPlayerInTheFirstFreeSlot) {
 TEST(Login, FullGameTurnsTheCallerAway) {
   GameDir dir;
   dir.write_door32("Late Comer");
-  for (int slot = 1; slot <= 24; ++slot) dir.add_player(slot, numbered("P", slot), named("x"));
+  for (int slot = 1; slot <= 24; ++slot) dir.add_player(slot, numbered("P", slot), evangelist("x"));
   const auto before = dir.snapshot();
   const Result r = play(dir, "xx");
   EXPECT_EQ(r.status, 0);

@@ -11,12 +11,6 @@
 namespace e2e {
 namespace {
 
-common::player evangelist(const std::string& handle) {
-  common::player p = common::blank_player();
-  p.handle.set(handle);
-  return p;
-}
-
 std::string art(const std::string& name) {
   std::ifstream in(std::string(PEWBR_ART_DIR) + "/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -27,8 +21,7 @@ std::string art(const std::string& name) {
 struct Town {
   GameDir dir;
   explicit Town(const common::player& p) {
-    dir.write_door32("Bob");
-    dir.add_player(1, "Bob", p);
+    dir.add_caller(1, "Bob", p);
   }
   Result visit(const std::string& keys, unsigned seed = 1) {
     return play(dir, kToMenu + keys + "Qyx", seed);

@@ -20,16 +20,14 @@ struct draws {
 };
 
 common::player player_with(int plytime) {
-  common::player p = common::blank_player();
-  p.handle.set("Brother Bob");
+  common::player p = evangelist("Brother Bob");
   p.plytime = static_cast<int16_t>(plytime);
   return p;
 }
 
 TEST(Messages, ShownInSlotOrderAndFreedForTheCallerOnly) {
   GameDir dir;
-  dir.write_door32("Bob");
-  dir.add_player(5, "Bob", player_with(1000));
+  dir.add_caller(5, "Bob", player_with(1000));
   dir.add_player(6, "Carl", player_with(1000));
   const std::string longest(74, 'm');
   dir.post(9, 5, "third");
@@ -50,8 +48,7 @@ TEST(Messages, ShownInSlotOrderAndFreedForTheCallerOnly) {
 TEST(Messages, DaysAwayAreShownFromTwoDaysOn) {
   for (int away : {0, 1, 2, 3}) {
     GameDir dir({"--delete-days", "21"});
-    dir.write_door32("Bob");
-    dir.add_player(3, "Bob", player_with(1000));
+    dir.add_caller(3, "Bob", player_with(1000));
     auto days = dir.days();
     days.days_since[3] = static_cast<int16_t>(away);
     dir.set_days(days);
@@ -72,8 +69,7 @@ TEST(Menu, TimeIsShownAsHoursAndMinutes) {
   };
   for (auto [plytime, line] : cases) {
     GameDir dir;
-    dir.write_door32("Bob");
-    dir.add_player(1, "Bob", player_with(plytime));
+    dir.add_caller(1, "Bob", player_with(plytime));
     const Result r = play(dir, kToMenu + "Qy");
     EXPECT_NE(r.screen.find(line), std::string::npos) << plytime;
     EXPECT_NE(r.screen.find("[A]-Buy a church here\n\r[B]-View your statistics\n\r"),
@@ -84,8 +80,7 @@ TEST(Menu, TimeIsShownAsHoursAndMinutes) {
 
 TEST(Menu, QuitQuestionAndUnknownKeys) {
   GameDir dir;
-  dir.write_door32("Bob");
-  dir.add_player(1, "Bob", player_with(1000));
+  dir.add_caller(1, "Bob", player_with(1000));
   // Unknown keys redraw the menu; Q then anything but y returns to it.
   const Result r = play(dir, kToMenu + "MZ1QnqY");
   EXPECT_EQ(r.status, 0);
@@ -206,8 +201,7 @@ TEST(DaysEnd, FullQueueDropsTheMessagesWithoutDamage) {
 
 TEST(Store, HeldPlayerFileMakesTheDoorWaitThenGiveUp) {
   GameDir dir;
-  dir.write_door32("Bob");
-  dir.add_player(1, "Bob", player_with(1000));
+  dir.add_caller(1, "Bob", player_with(1000));
   Door door(dir, {"/D."});
   door.type(kToMenu);
   ASSERT_TRUE(door.wait_for("Enter thy command >"));
@@ -229,8 +223,7 @@ TEST(Store, HeldPlayerFileMakesTheDoorWaitThenGiveUp) {
 
 TEST(Store, DayFileHeldByAnotherProgramIsWaitedFor) {
   GameDir dir;
-  dir.write_door32("Bob");
-  dir.add_player(1, "Bob", player_with(1000));
+  dir.add_caller(1, "Bob", player_with(1000));
   auto days = dir.days();
   days.days_since[1] = 3;
   dir.set_days(days);
