@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 
 #include "tests/e2e/harness.h"
@@ -123,6 +125,21 @@ TEST(Start, HangingUpAnywhereEndsTheDoorQuietly) {
     EXPECT_EQ(r.status, 0) << keys;
     EXPECT_EQ(r.screen.find("Drive carefully"), std::string::npos) << keys;
   }
+}
+
+TEST(Start, HangUpSignalEndsTheDoorWithoutAnotherWord) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  dir.add_player(1, "Ann Able", evangelist("Ann"));
+  Door door(dir, {"/D."});
+  door.type(kToMenu);
+  ASSERT_TRUE(door.wait_for("Enter thy command >"));
+  const auto before = dir.snapshot();
+  kill(door.pid(), SIGHUP);
+  const Result r = door.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen.substr(r.screen.size() - 19), "Enter thy command >");
+  EXPECT_EQ(dir.snapshot(), before);
 }
 
 TEST(Start, InactivityWarnsThenEnds) {
