@@ -1,5 +1,6 @@
 #include "door/town/main_menu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/frame/text_helpers.h"
@@ -97,7 +98,7 @@ void convert_radio() {
   std::string text;
   update_stats(playnum, [&](common::player& p) {
     const int n = per_hour * p.radtime;
-    const int seats = 10 * p.church - p.choir;
+    const int seats = std::max(10 * p.church - p.choir, 0);
     int members = p.congsize + n;
     if (members > seats) {
       members = seats;

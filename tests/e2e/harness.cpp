@@ -34,20 +34,25 @@ int wait_status(pid_t pid) {
   return -1;
 }
 
-// Runs a program in `dir` with stdin, stdout and stderr as given.
+// Runs a program in `dir` with stdin, stdout and stderr as given and the
+// extra variables added to this process's environment. Everything the child
+// needs is built before the fork.
 pid_t spawn(const std::string& dir, const std::vector<std::string>& argv,
             const std::vector<std::string>& extra_env, int in, int out, int err) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const auto& e : extra_env) env.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
   if (chdir(dir.c_str()) != 0) _exit(126);
-  for (const auto& e : extra_env) putenv(strdup(e.c_str()));
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
+  execve(args[0], args.data(), env.data());
   _exit(127);
 }
 
@@ -183,8 +188,9 @@ Door::Door(const GameDir& dir, const std::vector<std::string>& args, unsigned se
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  err_path_ = dir.path() + "/../" + fs::path(dir.path()).filename().string() + ".err";
-  const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Beside the game directory, not in it; one file per door.
+  err_path_ = dir.path() + ".err-XXXXXX";
+  const int err = mkostemp(err_path_.data(), O_CLOEXEC);
   std::vector<std::string> argv{PEWBR_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env{"PEWBR_FAST=1", "PEWBR_SEED=" + std::to_string(seed)};

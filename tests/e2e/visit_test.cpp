@@ -164,6 +164,18 @@ TEST(DaysEnd, RadioGainOfExactlyTheFreeSeatsIsNotCapacity) {
   EXPECT_EQ(dir.message_text(0), "3 new members heard about your church on the radio.");
 }
 
+TEST(DaysEnd, ChoirFillingTheChurchLeavesNoRoomForMembers) {
+  GameDir dir;
+  common::player p = player_with(0);
+  p.church = 1;
+  p.choir = 12;
+  p.radtime = 1;
+  dir.add_caller(1, "Bob", p);
+  play(dir, "xxxx");
+  EXPECT_EQ(dir.player(1).congsize, 0);
+  EXPECT_EQ(dir.message_text(0), "Your church was filled to capacity.");
+}
+
 TEST(DaysEnd, QuittingKeepsRadioAndTvForALaterDay) {
   GameDir dir;
   dir.write_door32("Bob");

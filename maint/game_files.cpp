@@ -1,0 +1,92 @@
+#include "maint/game_files.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/timing.h"
+
+namespace maint {
+namespace {
+
+using common::data_file;
+using common::file_state;
+
+constexpr int kRetryMs = 10;
+
+// The four files the run reads and writes; the others it never opens.
+constexpr data_file kUsedFiles[] = {common::kPlayerFile, common::kNameFile, common::kRecipientFile,
+                                    common::kDayFile};
+
+struct diagnosis {
+  const char* problem;
+  const char* remedy;
+};
+
+diagnosis diagnose(file_state state) {
+  constexpr const char* kReset = "run pbreset in the game directory to set up the game";
+  switch (state) {
+    case file_state::missing:
+      return {"is missing", kReset};
+    case file_state::wrong_size:
+      return {"has the wrong size", kReset};
+    default:
+      return {"cannot be read and written", "check its permissions"};
+  }
+}
+
+// What check_file() says, except that a file it passes but we could not use
+// is reported as unusable rather than as fine.
+file_state state_of(const data_file& file) {
+  const file_state state = common::check_file(".", file);
+  return state == file_state::ok ? file_state::unreadable : state;
+}
+
+}  // namespace
+
+void bad_file(const data_file& file, file_state state) {
+  const diagnosis d = diagnose(state);
+  std::fprintf(stderr, "pbmaint: data file %s %s; %s\n", file.name, d.problem, d.remedy);
+  std::exit(1);
+}
+
+// A read-only file would still open for reading but refuse every region
+// lock, and the run would wait for ever; so writability is checked here.
+void check_files() {
+  for (const data_file& file : kUsedFiles) {
+    const file_state state = common::check_file(".", file);
+    if (state != file_state::ok) bad_file(file, state);
+    if (::access(file.name, R_OK | W_OK) != 0) bad_file(file, file_state::unreadable);
+  }
+}
+
+platform::SharedFile open_file(const data_file& file, platform::Access access,
+                               platform::Sharing sharing) {
+  for (;;) {
+    platform::SharedFile f;
+    const platform::OpenResult r = f.open(file.name, access, sharing);
+    if (r == platform::OpenResult::ok) {
+      if (f.size() != file.size) bad_file(file, file_state::wrong_size);
+      return f;
+    }
+    if (r != platform::OpenResult::conflict) bad_file(file, state_of(file));
+    platform::retry_wait_ms(kRetryMs);
+  }
+}
+
+void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length) {
+  platform::retry_forever(kRetryMs, [&] { return f.lock(offset, length); });
+}
+
+void read_exact(const platform::SharedFile& f, const data_file& file, uint64_t offset,
+                std::span<uint8_t> buf) {
+  if (!f.read_at(offset, buf)) bad_file(file, state_of(file));
+}
+
+void write_exact(platform::SharedFile& f, const data_file& file, uint64_t offset,
+                 std::span<const uint8_t> buf) {
+  if (!f.write_at(offset, buf)) bad_file(file, state_of(file));
+}
+
+}  // namespace maint

@@ -1,0 +1,597 @@
+// pbmaint: the deletion of players away too long, the fresh day of the
+// others, its check of the data files, and runs beside other runs, doors
+// ending visits and money wired meanwhile.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/shared_file.h"
+#include "tests/e2e/harness.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using platform::Access;
+using platform::OpenResult;
+using platform::SharedFile;
+using platform::Sharing;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgress =
+    "Deleting inactive players...\n\rPerforming maintenance on active players...\n\r";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One pbmaint process in a game directory, with PEWBR_FAST=1; its standard
+// output and error go to files beside the directory.
+class Maint {
+ public:
+  explicit Maint(const GameDir& dir);
+  ~Maint();
+  Maint(const Maint&) = delete;
+  Maint& operator=(const Maint&) = delete;
+
+  // Reaps the process if it has ended; never waits.
+  bool ended();
+  Result finish();
+  std::string output() const { return slurp(out_path_); }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string out_path_;
+  std::string err_path_;
+};
+
+int decode_status(int st) {
+  if (WIFEXITED(st)) return WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+  return -1;
+}
+
+// The child only calls async-signal-safe functions: the test may run threads.
+Maint::Maint(const GameDir& dir) {
+  static std::atomic<int> serial{0};
+  const std::string base = dir.path() + ".maint" + std::to_string(++serial);
+  out_path_ = base + ".out";
+  err_path_ = base + ".err";
+  std::vector<std::string> env{"PEWBR_FAST=1"};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "PEWBR_FAST=", 11) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string bin = PBMAINT_BIN;
+  char* argv[] = {bin.data(), nullptr};
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(in);
+  close(out);
+  close(err);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+Maint::~Maint() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+  unlink(out_path_.c_str());
+  unlink(err_path_.c_str());
+}
+
+bool Maint::ended() {
+  if (pid_ < 0) return true;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+  status_ = decode_status(st);
+  pid_ = -1;
+  return true;
+}
+
+Result Maint::finish() {
+  if (pid_ > 0) {
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    status_ = decode_status(st);
+    pid_ = -1;
+  }
+  return Result{output(), slurp(err_path_), status_};
+}
+
+Result run_maint(const GameDir& dir) { return Maint(dir).finish(); }
+
+void expect_clean_run(const Result& r) {
+  EXPECT_EQ(r.screen, kProgress);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A player with every field set, so that a change to any of them shows.
+common::player seasoned(const std::string& handle) {
+  common::player p;
+  p.name.set("never read by the game");
+  p.handle.set(handle);
+  p.churchnam.set("First Church of the Open Plate");
+  p.street = 7;
+  p.plytime = 412;
+  p.inv = 3;
+  p.church = 7;
+  p.congsize = 40;
+  p.checks = 2;
+  p.radtime = 5;
+  p.tvtime = 6;
+  p.wardrobe = 4;
+  p.inventory = 9;
+  p.scandal = 1;
+  p.choir = 8;
+  p.handouts = {1500, 1, 1, 1};
+  p.money = 1234.5f;
+  p.rightlvl = 250;
+  p.svcfact = 11;
+  p.drunk = 2;
+  return p;
+}
+
+common::player after_new_day(common::player p) {
+  p.plytime = 1000;
+  p.drunk = 0;
+  return p;
+}
+
+void set_days_away(const GameDir& dir, int slot, int days) {
+  auto d = dir.days();
+  d.days_since[slot] = static_cast<int16_t>(days);
+  dir.set_days(d);
+}
+
+TEST(NewDay, FillsTimeSobersAndBringsValuesWithinBounds) {
+  struct day {
+    const char* what;
+    int16_t plytime, drunk, rightlvl, church, congsize, choir;
+    int16_t rightlvl_after, congsize_after;
+  };
+  const day cases[] = {
+      {"righteousness above the top", 412, 2, 1500, 7, 40, 8, 1000, 40},
+      {"righteousness below the bottom", 412, 2, -2000, 7, 40, 8, -1000, 40},
+      {"righteousness within", 412, 2, 999, 7, 40, 8, 999, 40},
+      {"more people than seats", 412, 2, 250, 5, 60, 3, 250, 47},
+      {"one more than seats", 412, 2, 250, 5, 48, 3, 250, 47},
+      {"church exactly full", 412, 2, 250, 5, 47, 3, 250, 47},
+      {"out of time and drunk", -30, 4, 250, 7, 40, 8, 250, 40},
+      {"choir fills more than the seats", 412, 2, 250, 1, 5, 12, 250, 0},
+      {"choir but no church", 412, 2, 250, 0, 0, 2, 250, 0},
+  };
+  GameDir dir;
+  std::vector<common::player> want;
+  int slot = 1;
+  for (const day& d : cases) {
+    common::player p = seasoned(d.what);
+    p.plytime = d.plytime;
+    p.drunk = d.drunk;
+    p.rightlvl = d.rightlvl;
+    p.church = d.church;
+    p.congsize = d.congsize;
+    p.choir = d.choir;
+    dir.add_player(slot++, d.what, p);
+    p = after_new_day(p);
+    p.rightlvl = d.rightlvl_after;
+    p.congsize = d.congsize_after;
+    want.push_back(p);
+  }
+  expect_clean_run(run_maint(dir));
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(dir.player(static_cast<int>(i) + 1), want[i]) << cases[i].what;
+}
+
+TEST(Deletion, PlayerAwayPastTheLimitLosesSlotNameAndMessages) {
+  GameDir dir;  // deletes after 14 days
+  dir.add_player(3, "Gone Gary", seasoned("Gary"));
+  dir.add_player(4, "Stays Sam", seasoned("Sam"));
+  set_days_away(dir, 3, 14);
+  set_days_away(dir, 4, 13);
+  // Bytes behind the name's end must survive the deletion.
+  auto table = dir.names();
+  table[3].bytes[30] = 'z';
+  const auto table_bytes = common::encode_names(table);
+  dir.write_bytes("pbusr.dat", {table_bytes.begin(), table_bytes.end()});
+  dir.post(2, 3, "for gary");
+  dir.post(3, 4, "for sam");
+  dir.post(5, 3, "for gary again");
+  const auto texts = dir.read_bytes("msg.dat");
+
+  expect_clean_run(run_maint(dir));
+
+  EXPECT_EQ(dir.player(3), common::blank_player());
+  common::name_entry freed = table[3];
+  freed.bytes[0] = '\0';
+  EXPECT_EQ(dir.names()[3], freed);
+  EXPECT_EQ(dir.days().days_since[3], 0);
+  EXPECT_EQ(dir.player(4), after_new_day(seasoned("Sam")));
+  EXPECT_EQ(dir.names()[4], table[4]);
+  EXPECT_EQ(dir.days().days_since[4], 14);
+  const auto waiting = dir.recipients();
+  EXPECT_EQ(waiting[2], 0);
+  EXPECT_EQ(waiting[5], 0);
+  EXPECT_EQ(waiting[3], 4);
+  EXPECT_EQ(dir.read_bytes("msg.dat"), texts);
+}
+
+TEST(Deletion, TheRunThatPassesTheLimitDeletes) {
+  for (int limit : {1, 14, 30}) {
+    GameDir dir({"--delete-days", std::to_string(limit)});
+    dir.add_player(1, "At the limit", seasoned("one"));
+    dir.add_player(2, "Below it", seasoned("two"));
+    set_days_away(dir, 1, limit);
+    set_days_away(dir, 2, limit - 1);
+    expect_clean_run(run_maint(dir));
+    EXPECT_TRUE(dir.names()[1].empty()) << limit;
+    EXPECT_EQ(dir.days().days_since[1], 0) << limit;
+    EXPECT_FALSE(dir.names()[2].empty()) << limit;
+    EXPECT_EQ(dir.days().days_since[2], limit) << limit;
+  }
+}
+
+TEST(Deletion, FreeSlotsAreNeitherAgedNorGivenANewDay) {
+  GameDir dir;
+  common::player left_over = seasoned("left over");
+  left_over.plytime = -30;
+  dir.add_player(2, "Player", seasoned("player"));
+  dir.set_player(0, left_over);
+  dir.set_player(9, left_over);
+  dir.set_player(10, left_over);
+  set_days_away(dir, 0, 3);
+  set_days_away(dir, 9, 7);
+  set_days_away(dir, 10, 15);
+  expect_clean_run(run_maint(dir));
+  EXPECT_EQ(dir.days().days_since[0], 3);
+  EXPECT_EQ(dir.days().days_since[9], 7);
+  EXPECT_EQ(dir.days().days_since[2], 1);
+  EXPECT_EQ(dir.player(0), left_over);
+  EXPECT_EQ(dir.player(9), left_over);
+  // The limit is tested for free slots too: one above it is cleared.
+  EXPECT_EQ(dir.days().days_since[10], 0);
+  EXPECT_EQ(dir.player(10), common::blank_player());
+}
+
+TEST(Deletion, TwoRunsAgeTwice) {
+  GameDir dir;
+  dir.add_player(1, "Daily", seasoned("daily"));
+  dir.add_player(2, "Nearly gone", seasoned("nearly"));
+  set_days_away(dir, 2, 13);
+  expect_clean_run(run_maint(dir));
+  EXPECT_EQ(dir.days().days_since[1], 1);
+  EXPECT_EQ(dir.days().days_since[2], 14);
+  expect_clean_run(run_maint(dir));
+  EXPECT_EQ(dir.days().days_since[1], 2);
+  EXPECT_EQ(dir.days().days_since[2], 0);
+  EXPECT_TRUE(dir.names()[2].empty());
+}
+
+TEST(DataFiles, MissingOrWrongSizedFileStopsTheRunBeforeAnyWrite) {
+  struct damage {
+    const char* how;
+    int size_change;  // 0: the file is removed
+  };
+  const damage damages[] = {
+      {"is missing", 0}, {"has the wrong size", -1}, {"has the wrong size", 1}};
+  for (const char* name : {"pewbr.dat", "pbusr.dat", "msgwaits.dat", "pewbr.daz"}) {
+    for (const damage& d : damages) {
+      GameDir dir;
+      dir.add_player(1, "Away", seasoned("away"));
+      set_days_away(dir, 1, 20);
+      if (d.size_change == 0)
+        std::filesystem::remove(dir.file(name));
+      else
+        std::filesystem::resize_file(dir.file(name), dir.read_bytes(name).size() + d.size_change);
+      const auto before = dir.snapshot();
+      const Result r = run_maint(dir);
+      EXPECT_EQ(r.status, 1) << name;
+      EXPECT_EQ(r.screen, "") << name;
+      EXPECT_NE(r.errors.find(std::string(name) + " " + d.how), std::string::npos) << r.errors;
+      EXPECT_NE(r.errors.find("run pbreset"), std::string::npos) << r.errors;
+      EXPECT_EQ(dir.snapshot(), before) << name;
+    }
+  }
+}
+
+TEST(DataFiles, FilesTheRunDoesNotUseMayBeMissing) {
+  GameDir dir;
+  dir.add_player(1, "Player", seasoned("player"));
+  for (const char* name : {"msg.dat", "pewbr.dpi", "graph.dat"})
+    std::filesystem::remove(dir.file(name));
+  expect_clean_run(run_maint(dir));
+  EXPECT_EQ(dir.days().days_since[1], 1);
+}
+
+// Opens `name` in `dir` as a door would, retrying while others hold it.
+SharedFile open_alone(const GameDir& dir, const char* name) {
+  SharedFile f;
+  while (f.open(dir.file(name), Access::read_write, Sharing::deny_read_write) != OpenResult::ok)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return f;
+}
+
+// Waits until the run is past its check of the files and has begun.
+void wait_until_started(Maint& maint) {
+  while (maint.output().empty() && !maint.ended())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(DataFiles, FileRemovedWhileTheRunWaitsStopsIt) {
+  GameDir dir;
+  dir.add_player(1, "Player", seasoned("player"));
+  SharedFile day_file = open_alone(dir, "pewbr.daz");
+  Maint maint(dir);
+  wait_until_started(maint);  // and now waits for the day file
+  std::filesystem::remove(dir.file("pbusr.dat"));
+  const auto before = dir.snapshot();
+  day_file.close();
+  const Result r = maint.finish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.screen, "Deleting inactive players...\n\r");
+  EXPECT_NE(r.errors.find("pbusr.dat is missing; run pbreset"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.snapshot(), before);
+}
+
+// Ends a visit as the door does: the day file alone for one read-modify-write
+// of the caller's counter. False while another program holds the file.
+bool try_reset_days_away(const GameDir& dir, int slot) {
+  SharedFile f;
+  if (f.open(dir.file("pewbr.daz"), Access::read_write, Sharing::deny_read_write) != OpenResult::ok)
+    return false;
+  std::array<uint8_t, common::kLastonSize> bytes{};
+  EXPECT_TRUE(f.read_at(0, bytes));
+  auto days = common::decode_laston(bytes);
+  days.days_since[slot] = 0;
+  EXPECT_TRUE(f.write_at(0, common::encode_laston(days)));
+  return true;
+}
+
+// Wires one dollar to `slot` as a door changes another player's record: the
+// player file alone, the slot locked, one read-modify-write.
+void wire_dollar(const GameDir& dir, int slot) {
+  SharedFile f = open_alone(dir, "pewbr.dat");
+  const uint64_t at = static_cast<uint64_t>(slot) * common::kPlayerSize;
+  ASSERT_TRUE(f.lock(at, common::kPlayerSize));
+  common::player_bytes bytes{};
+  ASSERT_TRUE(f.read_at(at, bytes));
+  common::player p = common::decode_player(bytes);
+  p.money += 1.0f;
+  ASSERT_TRUE(f.write_at(at, common::encode_player(p)));
+}
+
+TEST(Concurrency, TwoRunsAtOnceAgeEveryPlayerTwice) {
+  for (int round = 0; round < 3; ++round) {
+    GameDir dir;
+    for (int slot = 1; slot <= 4; ++slot)
+      dir.add_player(slot, "Player " + std::to_string(slot), seasoned("p"));
+    dir.add_player(5, "Gone", seasoned("gone"));
+    set_days_away(dir, 5, 14);
+    std::optional<Maint> first;
+    std::optional<Maint> second;
+    {
+      // A door holding the player file stalls a run at its deletion, so
+      // that both runs are surely under way at once.
+      SharedFile player_file = open_alone(dir, "pewbr.dat");
+      first.emplace(dir);
+      second.emplace(dir);
+      wait_until_started(*first);
+      wait_until_started(*second);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    expect_clean_run(first->finish());
+    expect_clean_run(second->finish());
+    const auto days = dir.days();
+    for (int slot = 1; slot <= 4; ++slot) EXPECT_EQ(days.days_since[slot], 2) << round;
+    // Deleted by the run that came first; a free slot the other leaves be.
+    EXPECT_EQ(days.days_since[5], 0) << round;
+    EXPECT_TRUE(dir.names()[5].empty()) << round;
+    EXPECT_EQ(dir.player(5), common::blank_player()) << round;
+  }
+}
+
+TEST(Concurrency, VisitEndingDuringTheDeletionPassKeepsItsReset) {
+  GameDir dir;
+  dir.add_player(2, "Gone", seasoned("gone"));
+  dir.add_player(5, "Back", seasoned("back"));
+  set_days_away(dir, 2, 14);
+  set_days_away(dir, 5, 5);
+  bool reset = false;
+  {
+    // A door holding the player file stalls the run at its deletion.
+    SharedFile player_file = open_alone(dir, "pewbr.dat");
+    Maint maint(dir);
+    wait_until_started(maint);
+    // Time for the run to read the day file; the result holds at any timing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reset = try_reset_days_away(dir, 5);
+    player_file.close();
+    while (!reset) reset = try_reset_days_away(dir, 5);
+    expect_clean_run(maint.finish());
+  }
+  // 0 when the reset waited for the run's write, 1 when it came before the
+  // run's read; never the 6 of a reset lost in between.
+  EXPECT_LE(dir.days().days_since[5], 1);
+  EXPECT_TRUE(dir.names()[2].empty());
+}
+
+TEST(Concurrency, MoneyWiredDuringRunsIsKept) {
+  GameDir dir({"--delete-days", "999"});
+  constexpr int kPlayers = 3;
+  for (int slot = 1; slot <= kPlayers; ++slot) {
+    common::player p = seasoned("p");
+    p.money = 0.0f;
+    dir.add_player(slot, "Player " + std::to_string(slot), p);
+  }
+  constexpr int kRuns = 30;
+  std::array<int, kPlayers + 1> wired{};
+  for (int run = 0; run < kRuns; ++run) {
+    Maint maint(dir);
+    int slot = 1;
+    do {
+      wire_dollar(dir, slot);
+      ++wired[slot];
+      slot = slot % kPlayers + 1;
+    } while (!maint.ended());
+    expect_clean_run(maint.finish());
+  }
+  for (int slot = 1; slot <= kPlayers; ++slot) {
+    EXPECT_EQ(dir.player(slot).money, static_cast<float>(wired[slot])) << slot;
+    EXPECT_EQ(dir.player(slot).plytime, 1000) << slot;
+    EXPECT_EQ(dir.days().days_since[slot], kRuns) << slot;
+  }
+}
+
+// A node directory with a drop file for `user_name`, beside the data files.
+std::string node_for(const GameDir& dir, int node, const std::string& user_name) {
+  const std::string path = dir.file("node" + std::to_string(node));
+  std::filesystem::create_directory(path);
+  std::ofstream out(path + "/DOOR32.SYS", std::ios::binary);
+  out << "0\r\n0\r\n38400\r\nTest BBS\r\n"
+      << node << "\r\n"
+      << user_name << "\r\nAlias\r\n20\r\n60\r\n0\r\n"
+      << node << "\r\n";
+  return path;
+}
+
+struct visit {
+  Clock::time_point start;
+  Clock::time_point farewell;  // seen after the door reset the counter
+  bool finished;
+};
+
+// Visits by one player, quitting at once, until `stop`.
+std::vector<visit> keep_visiting(const GameDir& dir, const std::string& node,
+                                 const std::atomic<bool>& stop) {
+  std::vector<visit> visits;
+  while (!stop) {
+    visit v{Clock::now(), {}, false};
+    Door door(dir, {"/D" + node});
+    door.type(kToMenu + "Qy");
+    const bool farewell = door.wait_for("Press a key to return to the BBS...");
+    v.farewell = Clock::now();
+    door.type("x");
+    v.finished = farewell && door.finish().status == 0;
+    visits.push_back(v);
+  }
+  return visits;
+}
+
+struct interval {
+  Clock::time_point start;
+  Clock::time_point end;
+};
+
+TEST(Concurrency, RunsBesidePlayingDoorsAndWiredMoneyLoseNothing) {
+  GameDir dir({"--delete-days", "999"});
+  const int players[] = {1, 2, 3};
+  constexpr int kIdle = 4;
+  std::vector<std::string> nodes;
+  for (int slot : players) {
+    const std::string name = "Caller " + std::to_string(slot);
+    dir.add_player(slot, name, seasoned(name));
+    nodes.push_back(node_for(dir, slot, name));
+  }
+  dir.add_player(kIdle, "Idle", seasoned("idle"));
+  const float money = seasoned("").money;
+  // Every run deletes one sleeper, so deletions meet the doors too.
+  constexpr int kRuns = 15;
+  constexpr int kFirstSleeper = 5;
+  for (int k = 0; k < kRuns; ++k) {
+    const int slot = kFirstSleeper + k;
+    dir.add_player(slot, "Sleeper " + std::to_string(slot), seasoned("sleeper"));
+    set_days_away(dir, slot, 999 - k);
+    dir.post(100 + slot, slot, "for a sleeper");
+  }
+
+  std::atomic<bool> stop{false};
+  std::vector<std::vector<visit>> visits(std::size(players));
+  std::vector<std::thread> doors;
+  for (std::size_t i = 0; i < std::size(players); ++i)
+    doors.emplace_back([&, i] { visits[i] = keep_visiting(dir, nodes[i], stop); });
+
+  std::vector<interval> runs;
+  int wired_to_player = 0;
+  int wired_to_idle = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    interval s{Clock::now(), {}};
+    Maint maint(dir);
+    do {
+      wire_dollar(dir, players[0]);
+      ++wired_to_player;
+      wire_dollar(dir, kIdle);
+      ++wired_to_idle;
+      // Leaves the doors room: their player-file opens give up after a while.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (!maint.ended());
+    s.end = Clock::now();
+    expect_clean_run(maint.finish());
+    runs.push_back(s);
+  }
+  stop = true;
+  for (auto& t : doors) t.join();
+
+  EXPECT_EQ(dir.player(players[0]).money, money + static_cast<float>(wired_to_player));
+  EXPECT_EQ(dir.player(kIdle).money, money + static_cast<float>(wired_to_idle));
+  EXPECT_EQ(dir.days().days_since[kIdle], kRuns);
+  for (int slot = kFirstSleeper; slot < kFirstSleeper + kRuns; ++slot) {
+    EXPECT_TRUE(dir.names()[slot].empty()) << slot;
+    EXPECT_EQ(dir.player(slot), common::blank_player()) << slot;
+    EXPECT_EQ(dir.recipients()[100 + slot], 0) << slot;
+  }
+  for (const auto& file : common::kDataFiles)
+    EXPECT_EQ(common::check_file(dir.path(), file), common::file_state::ok) << file.name;
+  // The counter counts the runs after the last reset: at least those begun
+  // after the last visit's farewell, at most those ended after it began. A
+  // visit that began after the last run therefore leaves 0.
+  for (std::size_t i = 0; i < std::size(players); ++i) {
+    ASSERT_FALSE(visits[i].empty());
+    for (const visit& v : visits[i]) EXPECT_TRUE(v.finished) << players[i];
+    const visit& last = visits[i].back();
+    int least = 0;
+    int most = 0;
+    for (const interval& s : runs) {
+      least += s.start > last.farewell;
+      most += s.end > last.start;
+    }
+    const int days = dir.days().days_since[players[i]];
+    EXPECT_GE(days, least) << players[i];
+    EXPECT_LE(days, most) << players[i];
+  }
+}
+
+}  // namespace
+}  // namespace e2e
