@@ -23,7 +23,7 @@ struct Outcome {
 
 // Runs pbreset in `dir` with the arguments.
 Outcome reset(const std::string& dir, const std::vector<std::string>& args) {
-  const std::string err = dir + "/../reset.err";
+  const std::string err = dir + ".reset-errors";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) ||
