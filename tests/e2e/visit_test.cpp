@@ -147,33 +147,31 @@ TEST(DaysEnd, TimeRunOutConvertsRadioAndTv) {
   }
 }
 
-TEST(DaysEnd, RadioGainOfExactlyTheFreeSeatsIsNotCapacity) {
+TEST(DaysEnd, RadioFillsNoMoreThanTheSeatsTheChoirLeaves) {
+  struct radio_case {
+    int church, choir, congsize, radtime, after;
+    const char* message;
+  };
+  const radio_case cases[] = {
+      {2, 4, 13, 3, 16, "3 new members heard about your church on the radio."},
+      {2, 4, 13, 4, 16, "Your church was filled to capacity."},
+      {1, 12, 0, 1, 0, "Your church was filled to capacity."},
+  };
   // Seed 1 draws random(10) = 0: one member an hour.
-  GameDir dir;
-  dir.write_door32("Bob");
-  common::player p = player_with(0);
-  p.church = 2;
-  p.choir = 4;
-  p.congsize = 13;
-  p.radtime = 3;
-  dir.add_player(1, "Bob", p);
   draws d{1};
   ASSERT_EQ(d.random(10), 0);
-  play(dir, "xxxx", 1);
-  EXPECT_EQ(dir.player(1).congsize, 16);
-  EXPECT_EQ(dir.message_text(0), "3 new members heard about your church on the radio.");
-}
-
-TEST(DaysEnd, ChoirFillingTheChurchLeavesNoRoomForMembers) {
-  GameDir dir;
-  common::player p = player_with(0);
-  p.church = 1;
-  p.choir = 12;
-  p.radtime = 1;
-  dir.add_caller(1, "Bob", p);
-  play(dir, "xxxx");
-  EXPECT_EQ(dir.player(1).congsize, 0);
-  EXPECT_EQ(dir.message_text(0), "Your church was filled to capacity.");
+  for (const auto& c : cases) {
+    GameDir dir;
+    common::player p = player_with(0);
+    p.church = static_cast<int16_t>(c.church);
+    p.choir = static_cast<int16_t>(c.choir);
+    p.congsize = static_cast<int16_t>(c.congsize);
+    p.radtime = static_cast<int16_t>(c.radtime);
+    dir.add_caller(1, "Bob", p);
+    play(dir, "xxxx", 1);
+    EXPECT_EQ(dir.player(1).congsize, c.after) << c.radtime;
+    EXPECT_EQ(dir.message_text(0), c.message) << c.radtime;
+  }
 }
 
 TEST(DaysEnd, QuittingKeepsRadioAndTvForALaterDay) {
