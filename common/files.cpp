@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -30,8 +31,27 @@ file_state check_file(std::string_view dir, const data_file& file) {
   path += file.name;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? file_state::missing : file_state::unreadable;
-  if (!S_ISREG(st.st_mode)) return file_state::unreadable;
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), R_OK | W_OK) != 0) return file_state::unreadable;
   return st.st_size == file.size ? file_state::ok : file_state::wrong_size;
+}
+
+const char* problem_text(file_state state) {
+  switch (state) {
+    case file_state::ok:
+      return "is in order";
+    case file_state::missing:
+      return "is missing";
+    case file_state::wrong_size:
+      return "has the wrong size";
+    case file_state::unreadable:
+      break;
+  }
+  return "cannot be read and written";
+}
+
+const char* remedy_text(file_state state) {
+  return state == file_state::unreadable ? "check its permissions"
+                                         : "run pbreset in the game directory to set up the game";
 }
 
 }  // namespace common

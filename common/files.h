@@ -32,7 +32,11 @@ constexpr int kDefaultDeleteDays = 14;
 std::vector<uint8_t> fresh_content(const data_file& file, int delete_days);
 
 enum class file_state { ok, missing, wrong_size, unreadable };
-// Whether `file` exists in `dir` with its proper size.
+// Whether `file` exists in `dir` with its proper size and may be read and
+// written (both programs write every file they open).
 file_state check_file(std::string_view dir, const data_file& file);
+// What is wrong ("is missing") and what the sysop should do about it.
+const char* problem_text(file_state state);
+const char* remedy_text(file_state state);
 
 }  // namespace common

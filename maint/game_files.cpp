@@ -1,7 +1,5 @@
 #include "maint/game_files.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,23 +17,6 @@ constexpr int kRetryMs = 10;
 constexpr data_file kUsedFiles[] = {common::kPlayerFile, common::kNameFile, common::kRecipientFile,
                                     common::kDayFile};
 
-struct diagnosis {
-  const char* problem;
-  const char* remedy;
-};
-
-diagnosis diagnose(file_state state) {
-  constexpr const char* kReset = "run pbreset in the game directory to set up the game";
-  switch (state) {
-    case file_state::missing:
-      return {"is missing", kReset};
-    case file_state::wrong_size:
-      return {"has the wrong size", kReset};
-    default:
-      return {"cannot be read and written", "check its permissions"};
-  }
-}
-
 // What check_file() says, except that a file it passes but we could not use
 // is reported as unusable rather than as fine.
 file_state state_of(const data_file& file) {
@@ -46,18 +27,17 @@ file_state state_of(const data_file& file) {
 }  // namespace
 
 void bad_file(const data_file& file, file_state state) {
-  const diagnosis d = diagnose(state);
-  std::fprintf(stderr, "pbmaint: data file %s %s; %s\n", file.name, d.problem, d.remedy);
+  std::fprintf(stderr, "pbmaint: data file %s %s; %s\n", file.name, common::problem_text(state),
+               common::remedy_text(state));
   std::exit(1);
 }
 
 // A read-only file would still open for reading but refuse every region
-// lock, and the run would wait for ever; so writability is checked here.
+// lock, and the run would wait for ever; check_file() refuses it too.
 void check_files() {
   for (const data_file& file : kUsedFiles) {
     const file_state state = common::check_file(".", file);
     if (state != file_state::ok) bad_file(file, state);
-    if (::access(file.name, R_OK | W_OK) != 0) bad_file(file, file_state::unreadable);
   }
 }
 

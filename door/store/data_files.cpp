@@ -16,26 +16,15 @@ constexpr int kBadFileAttempts = 20;
 constexpr int kBadFileWaitMs = 500;
 constexpr int kWaitingFromAttempt = 10;
 
-const char* state_text(file_state state) {
-  switch (state) {
-    case file_state::missing:
-      return "is missing";
-    case file_state::wrong_size:
-      return "has the wrong size";
-    default:
-      return "cannot be opened";
-  }
-}
-
 }  // namespace
 
 void data_file_error(const common::data_file& file, file_state state) {
-  std::fprintf(stderr, "pewbr: data file %s %s; run pbreset in the game directory\n", file.name,
-               state_text(state));
+  std::fprintf(stderr, "pewbr: data file %s %s; %s\n", file.name, common::problem_text(state),
+               common::remedy_text(state));
   od_clr_scr();
   od_set_attrib(14);
-  od_printf("The game's data file %s %s.\n\r", file.name, state_text(state));
-  od_disp_str("Please ask your sysop to run pbreset to set up the game.\n\r\n\r");
+  od_printf("The game's data file %s %s.\n\r", file.name, common::problem_text(state));
+  od_printf("Please ask your sysop to %s.\n\r\n\r", common::remedy_text(state));
   od_disp_str("Press any key to exit...");
   od_get_key(true);
   od_exit(0, false);
