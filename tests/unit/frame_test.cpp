@@ -8,6 +8,7 @@
 #include "door/frame/command_line.h"
 #include "door/frame/text_helpers.h"
 #include "kit/od.h"
+#include "tests/unit/kit_testing.h"
 
 namespace {
 
@@ -74,6 +75,25 @@ TEST(Suffix, OrdinalEndings) {
       {21, "st"}, {22, "nd"}, {23, "rd"}, {99, "th"}, {0, "th"},  {10, "th"}, {14, "th"},
   };
   for (auto [street, ending] : cases) EXPECT_STREQ(ordinal_ending(street), ending) << street;
+}
+
+TEST(ReadNum, TwoDigitsAtMost) {
+  const std::pair<const char*, int> cases[] = {
+      {"\r", 0},   {"0\r", 0},  {"9\r", 9},     {"7\r", 7},  {"07\r", 7},
+      {"99\r", 99}, {"42\r", 42}, {"a4b2\r", 42}, {"123\r", 12}, {"5\b8\r", 8},
+  };
+  for (auto [typed, number] : cases) {
+    kit_test::session s;
+    s.line.type(typed);
+    EXPECT_EQ(read_num(), number) << typed;
+  }
+}
+
+TEST(Suffix, WrittenRightAfterTheNumber) {
+  kit_test::session s(0);
+  od_printf("You are at %d", 23);
+  suffix(23);
+  EXPECT_EQ(s.seen(), "You are at 23rd");
 }
 
 }  // namespace
