@@ -39,7 +39,8 @@ void read_region(platform::SharedFile& f, const common::data_file& file, uint64_
 void write_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                   std::span<const uint8_t> buf);
 
-// Every data file must exist with its proper size before a visit touches any.
+// Every data file must exist with its proper size, and be writable, before a
+// visit touches any.
 void check_data_files();
 
 // Tells the caller and the sysop which file is missing or damaged and ends
