@@ -130,7 +130,6 @@ int chkuser() {
     game_full();
     return 0;
   }
-  getstats(wanted);
   od_set_attrib(11);
   od_disp_str("Please choose a handle (2-35 chars) >");
   char handle[36];
