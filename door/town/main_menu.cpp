@@ -128,15 +128,15 @@ void convert_tv() {
     post_message(playnum, "Your TV show bombed out.");
 }
 
+// `stats` is the record as the menu last read it; the conversions keep it
+// current.
 void days_end(bool quit) {
-  getstats(playnum);
   if (!quit) {
     if (stats.radtime > 0) convert_radio();
     if (stats.tvtime > 0) convert_tv();
   }
   reset_days_away(playnum);
   od_clr_scr();
-  getstats(playnum);
   if (stats.plytime < 5) {
     od_set_attrib(11);
     od_disp_str("Your time is up for today. As anxious as you are to do the\n\r");
@@ -156,7 +156,6 @@ void days_end(bool quit) {
   getstats(winner);
   od_disp_str("We have a winner!\n\r\n\r");
   od_printf("God blessed %s with the Dudive Zerur Avovurav!\n\r\n\r", stats.handle.str().c_str());
-  getstats(playnum);
   od_set_attrib(11);
   od_disp_str("If you feel that God is still calling you to preach; if He is\n\r");
   od_disp_str("speaking to your heart right now, won't you please ask your\n\r");

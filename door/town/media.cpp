@@ -89,7 +89,6 @@ void buy_airtime(int pn, const airtime& a) {
     od_set_attrib(11);
     od_disp_str(a.enough);
   } else {
-    getstats(pn);
     const int held = stats.*a.hours;
     show_offer(a, held);
     const int n = ask_hours(a, held);

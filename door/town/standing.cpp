@@ -168,7 +168,8 @@ void view_stats(int pn) {
   od_get_key(true);
 }
 
-void scores(int pn) {
+// The board is the same for every caller; the main menu reads his record again.
+void scores(int /*pn*/) {
   od_clr_scr();
   od_set_attrib(13);
   od_disp_str("The Scoreboard:\n\r\n\r");
@@ -191,7 +192,6 @@ void scores(int pn) {
     score_row();
     ++rows;
   }
-  getstats(pn);
   od_set_attrib(11);
   od_disp_str("\n\r\n\r\n\rPress any key...");
   od_get_key(true);
