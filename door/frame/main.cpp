@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "door/frame/command_line.h"
+#include "door/store/data_files.h"
 #include "door/town/main_menu.h"
 #include "kit/od.h"
 #include "platform/shared_file.h"
@@ -34,6 +35,7 @@ void notices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  od_early_init();
   od_control.od_prog_name = "Pewbrawl v2.0";
   if (read_command_line(argc, argv) == 0) {
     std::fputs("Invalid command line parameter.\n", stdout);
@@ -41,14 +43,13 @@ int main(int argc, char** argv) {
     od_exit(0, false);
   }
   if (node_on > 0) od_control.od_node = node_on;
+  od_init();
   // Several nodes share the data files; their sharing modes and locks must
   // hold in this directory.
-  if (!platform::locks_honoured(".")) {
-    od_disp_str("Share must be loaded to run this program under dos.\n\r");
-    od_get_key(true);
-    od_exit(0, false);
-  }
-  od_init();
+  if (!platform::locks_honoured("."))
+    od_setup_error("file locks do not work in the game directory; keep it on a local filesystem",
+                   "Share must be loaded to run this program under dos.\r\n");
+  store::check_data_files();
   od_control.od_inactivity = 30000;
 
   od_send_file("pbintro");

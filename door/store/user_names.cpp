@@ -118,7 +118,6 @@ int claim_slot(std::string_view user_name, int wanted) {
 
 int chkuser() {
   od_clr_scr();
-  store::check_data_files();
   check_player_file();
   od_clr_scr();
   get_usrnames();
