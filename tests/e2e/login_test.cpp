@@ -107,6 +107,27 @@ TEST(Login, PlayerFileHeldByAnotherNodeGivesUpAfterTwentyTries) {
             std::string::npos);
 }
 
+// Real waits: each waiting line reaches the caller before the door waits
+// again, so his screen shows the door trying while another node holds the
+// file, and the door goes on as soon as the file is free.
+TEST(Login, WaitingLinesArriveWhileTheFileIsHeld) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  platform::SharedFile held;
+  ASSERT_EQ(held.open(dir.file("pewbr.dat"), platform::Access::read,
+                      platform::Sharing::deny_read_write),
+            platform::OpenResult::ok);
+  Door door(dir, {"/D."}, 1, {"PEWBR_FAST=0"});
+  door.type("xx");  // the intro, then its 5-second pause, then the notices
+  ASSERT_TRUE(door.wait_for("0 Opening data files\n\r1 Opening data files\n\r",
+                            std::chrono::seconds(8)));
+  held.close();
+  EXPECT_TRUE(door.wait_for("Please choose a handle", std::chrono::seconds(3)));
+  const Result r = door.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen.find("Could not open data files"), std::string::npos);
+}
+
 TEST(Login, TwoFirstVisitsAtOnceTakeTwoSlots) {
   GameDir dir;
   dir.write_door32("Ann Able");
