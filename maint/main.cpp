@@ -127,11 +127,12 @@ void new_day(common::player& p) {
 
 int main() {
   maint::check_files();
-  if (!platform::locks_honoured(".")) {
-    std::fputs(
-        "pbmaint: file locks do not work in this directory; keep the game on a local "
-        "filesystem\n",
-        stderr);
+  if (const auto probe = platform::probe_locks(kPlayerFile.name);
+      probe.support != platform::LockSupport::honoured) {
+    std::fprintf(stderr,
+                 "pbmaint: file locks do not work for the game's data files (%s); keep the "
+                 "game on a local filesystem\n",
+                 probe.cause.c_str());
     return 1;
   }
   say("Deleting inactive players...\n\r");

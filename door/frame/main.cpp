@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "common/files.h"
 #include "door/frame/command_line.h"
+#include "door/store/presence.h"
 #include "door/town/main_menu.h"
 #include "kit/od.h"
 #include "platform/shared_file.h"
@@ -42,12 +44,16 @@ int main(int argc, char** argv) {
   }
   if (node_on > 0) od_control.od_node = node_on;
   // Several nodes share the data files; their sharing modes and locks must
-  // hold in this directory.
-  if (!platform::locks_honoured(".")) {
+  // hold on them. A file that cannot be opened is reported by its own check.
+  if (const auto probe = platform::probe_locks(common::kPlayerFile.name);
+      probe.support == platform::LockSupport::broken) {
+    std::fprintf(stderr, "pewbr: file locks do not work for the game's data files: %s\n",
+                 probe.cause.c_str());
     od_disp_str("Share must be loaded to run this program under dos.\n\r");
     od_get_key(true);
     od_exit(0, false);
   }
+  store::mark_presence();
   od_init();
   od_control.od_inactivity = 30000;
 
