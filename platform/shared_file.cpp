@@ -23,7 +23,7 @@ constexpr off_t kHasWrite = kGuard + 2;
 constexpr off_t kDeniesRead = kGuard + 3;
 constexpr off_t kDeniesWrite = kGuard + 4;
 // Bytes of their own, above the sharing bytes: the start-up probe's, and one
-// presence byte per door playing (Nodes are numbered up to 255).
+// presence byte per door playing (nodes are numbered up to 255).
 constexpr off_t kProbe = kGuard + 8;
 constexpr off_t kPresence = kGuard + 16;
 constexpr int kPresenceBytes = 256;
