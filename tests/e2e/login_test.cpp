@@ -128,6 +128,35 @@ TEST(Login, WaitingLinesArriveWhileTheFileIsHeld) {
   EXPECT_EQ(r.screen.find("Could not open data files"), std::string::npos);
 }
 
+// A node holds the player file from the handle prompt on: the door gives
+// up, and the caller is no player at all rather than one without a handle.
+// His next visit registers him whole.
+TEST(Login, RegistrationGivenUpLeavesTheSlotFree) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  const auto before = dir.snapshot();
+  {
+    Door ann(dir, {"/D."});
+    ann.type("xx");
+    ASSERT_TRUE(ann.wait_for("Please choose a handle"));
+    platform::SharedFile held;
+    ASSERT_EQ(held.open(dir.file("pewbr.dat"), platform::Access::read,
+                        platform::Sharing::deny_read_write),
+              platform::OpenResult::ok);
+    ann.type("Ann\r");
+    ASSERT_TRUE(ann.wait_for("Error opening data files! Please inform your sysop."));
+    ann.type("x");
+    const Result r = ann.finish();
+    EXPECT_EQ(r.screen.find("A word to the wise"), std::string::npos);
+  }
+  EXPECT_EQ(dir.snapshot(), before);
+
+  const Result r = play(dir, "xxAnn\rxxQy");
+  EXPECT_NE(r.screen.find("Please choose a handle"), std::string::npos);
+  EXPECT_EQ(dir.names()[1].str(), "Ann Able");
+  EXPECT_EQ(dir.player(1).handle.str(), "Ann");
+}
+
 TEST(Login, TwoFirstVisitsAtOnceTakeTwoSlots) {
   GameDir dir;
   dir.write_door32("Ann Able");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -136,6 +138,25 @@ TEST(Start, MissingOrWrongSizedDataFileIsASetUpError) {
       EXPECT_EQ(dir.snapshot(), before) << file.name;
     }
   }
+}
+
+// The lock check at start-up works on the data files themselves: a game
+// directory the door may not write does not stop it, and a visit creates
+// nothing there.
+TEST(Start, AVisitCreatesNothingInTheGameDirectory) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  dir.add_player(1, "Ann Able", evangelist("Ann"));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  const Result r = play(dir, kToMenu + "Qyx");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("Enter thy command >"), std::string::npos);
+  EXPECT_EQ(r.screen.find("Share must be loaded"), std::string::npos);
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the door created a file";
+  close(watch);
 }
 
 TEST(Start, HangingUpAnywhereEndsTheDoorQuietly) {
