@@ -1,0 +1,17 @@
+#include "door/church/screen.h"
+
+#include "kit/od.h"
+
+void menu_key(int colour, int key_colour, char key) {
+  od_set_attrib(colour);
+  od_disp_str("[");
+  od_set_attrib(key_colour);
+  od_printf("%c", key);
+  od_set_attrib(colour);
+}
+
+void wait_for_key(int colour, const char* prompt) {
+  od_set_attrib(colour);
+  od_disp_str(prompt);
+  od_get_key(true);
+}
