@@ -402,5 +402,232 @@ TEST(Sermon, ScoresByRighteousnessTopicChoirAndDrink) {
   }
 }
 
+TEST(FaithHealing, EvilPreachersHealRighteousOnesLoseMembers) {
+  // Righteous: a third walks out every time, and it can be repeated.
+  common::player p = pastor(10, 100);
+  p.rightlvl = 1;
+  Church righteous(p);
+  Result r = righteous.service("AxAx");
+  EXPECT_NE(r.screen.find("You're supposed to be a righteous preacher!\n\r33 members of your congregation "
+                          "walked out in disgust!\n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_NE(r.screen.find("\n\r22 members of your congregation walked out"), std::string::npos);
+  EXPECT_NE(r.screen.find("- 980 minutes remaining"), std::string::npos);
+  EXPECT_EQ(righteous.me().congsize, 45);
+  EXPECT_EQ(righteous.me().svcfact, 0);
+
+  // Evil with d = 0: 11 healings, lowered to 4.
+  p.rightlvl = -1000;
+  const unsigned four = seed_for({5, 100, 10}, [](const draws& d) { return d[0] == 0 && d[1] >= 21 && d[1] <= 49; });
+  platform::seed_random(four);
+  platform::random(5);
+  platform::random(100);
+  const char* const first_ailment[] = {"rheumatoid arthritis", "compulsive masturbation", "venereal warts",
+                                       "varicose veins", "a painful permanent erection", "incontinence",
+                                       "arm or shoulder pain", "hemorrhoids", "infertility", "suicidal tendencies"};
+  const std::string ailment = first_ailment[platform::random(10)];
+  Church evil(p);
+  r = evil.service("Ax", four);
+  EXPECT_NE(r.screen.find("Good idea! There's nothing like curing a few psychosomatic illnesses\n\r"
+                          "to bring in the big bucks at offering time!\n\r\n\rA teenager is healed of " +
+                          ailment + "!\n\r\n\r"),
+            std::string::npos);
+  EXPECT_EQ(count(r.screen, " is healed of "), 4);
+  EXPECT_NE(r.screen.find("4 people shout AMEN!!!"), std::string::npos);
+  EXPECT_EQ(evil.me().svcfact, 4);
+
+  // Neutral with d = 2: nobody is healed, yet the healing is used up.
+  p.rightlvl = 0;
+  Church green(p);
+  r = green.service("AxAx", seed_for({5}, [](const draws& d) { return d[0] == 2; }));
+  EXPECT_NE(r.screen.find("offering time!\n\r\n\rUnfortunately, you lack experience...\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_NE(r.screen.find("There aren't any broken bodies left to heal!\n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(count(r.screen, " is healed of "), 0);
+  EXPECT_NE(r.screen.find("- 980 minutes remaining"), std::string::npos);
+  EXPECT_EQ(green.me().svcfact, 0);
+}
+
+TEST(BibleReading, FollowersForTheRighteousWalkoutsForOthers) {
+  struct reading_case {
+    int rightlvl, wardrobe, d;  // d: the draw 0..4, -1 when none is made
+    int congsize, svcfact, minutes;
+    const char* text;
+  };
+  const reading_case cases[] = {
+      {0, 2, 4, 35, 0, 0, "You read from the Holy Bible.\n\r5 members of your congregation got bored and walked out.\n\r"},
+      {-1000, 2, 0, 20, 0, 0, "20 members of your congregation got bored"},
+      {1000, 2, 1, 40, 10, 0, "You read from the Holy Bible.\n\r10 suckers are actually following along. Nice work!\n\r"},
+      {1000, 2, 4, 40, 10, 0, "10 suckers are actually following along."},
+      {300, 2, 4, 40, 2, 0, "2 suckers are actually following along."},
+      {100, 2, 2, 40, 2, 0, "2 suckers are actually following along."},
+      {49, 2, 0, 40, 0, 0, "You read from the Holy Bible.\n\rBut you're not much of a preacher.\n\r"},
+      {1000, 1, -1, 40, 0, 5, "You search your pockets in vain. Seems you have no bible.\n\rGawd, how embarrasing!\n\r"},
+  };
+  for (const auto& c : cases) {
+    common::player p = pastor(10, 40);
+    p.rightlvl = static_cast<int16_t>(c.rightlvl);
+    p.wardrobe = static_cast<int16_t>(c.wardrobe);
+    Church ch(p);
+    // The second reading is refused and costs nothing.
+    const Result r = ch.service("CxCx", seed_for({5}, [&](const draws& d) { return c.d < 0 || d[0] == c.d; }));
+    EXPECT_NE(r.screen.find(std::string(c.text)), std::string::npos) << c.rightlvl << " " << c.d;
+    EXPECT_NE(r.screen.find("You already tried that. Think of something else.\n\r\n\rPress any key..."),
+              std::string::npos);
+    // The screens after both readings show the time after the first.
+    EXPECT_EQ(count(r.screen, "- " + std::to_string(1000 - c.minutes) + " minutes remaining"),
+              c.minutes == 0 ? 3 : 2)
+        << c.rightlvl << " " << c.d;
+    EXPECT_EQ(ch.me().congsize, c.congsize) << c.rightlvl << " " << c.d;
+    EXPECT_EQ(ch.me().svcfact, c.svcfact) << c.rightlvl << " " << c.d;
+  }
+}
+
+TEST(Choir, SongsCarryOnUntilSilencedAndEachCostsFiveMinutes) {
+  Church none(pastor());
+  Result r = none.service("Dx");
+  EXPECT_NE(r.screen.find("You don't have a choir!\n\r\n\r\n\rPress any key..."), std::string::npos);
+  EXPECT_EQ(count(r.screen, "- 1000 minutes remaining"), 2);
+
+  common::player p = pastor();
+  p.choir = 3;
+  Church ch(p);
+  r = ch.service("D7\r2\rx" "D0\rx");
+  EXPECT_NE(r.screen.find("What would you like the choir to sing?\n\r\n\r[0] Shut up choir\n\r"
+                          "[1] Jesus Loves Me\n\r[2] Just as I am\n\r[3] Just as I Give\n\r"
+                          "[4] I Only Masturbated\n\r\n\r>7\n\rThe choir director looks confused...>2"
+                          "\n\r\n\rAh, that's a lovely song.\n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_NE(r.screen.find("- 995 minutes remaining *\n\r\n\r"
+                          "                    The choir sings \"Just as I am\".\n\r\n\r[A]"),
+            std::string::npos);
+  EXPECT_NE(r.screen.find("\n\r\n\rThe Choir is now silent.\n\r\n\r\n\rPress any key..."), std::string::npos);
+  EXPECT_NE(r.screen.find("- 990 minutes remaining *\n\r\n\r[A]"), std::string::npos);
+}
+
+TEST(AltarCall, SongsBringKiddiesMembersMoneyOrLaughter) {
+  struct call_case {
+    int church, congsize, choir;
+    char song;
+    int k;  // the draw 0..church-1; k is that plus 2
+    int congsize_after;
+    float money_after;
+    const char* text;
+  };
+  const call_case cases[] = {
+      {5, 40, 8, '2', 1, 40, 35000.0f,
+       "3 glassy-eyed morons step forward, eager to give their hearts\n\rand minds to Geez-us.\n\r"
+       "It's a real shame you don't have room for them\n\rin your church...\n\r"},
+      {5, 40, 7, '2', 1, 43, 35000.0f, "Your church now has 3 new members!\n\r"},
+      {20, 50, 2, '3', 2, 50, 35760.0f,
+       "4 glassy-eyed morons step forward. As they reach the\n\raltar, they are overcome with an "
+       "irresistable urge to\n\rgive-vuh! They leave $760 and return to their pews.\n\r\n\rPraise Gawd!\n\r"},
+      {10, 50, 2, '1', 0, 50, 35000.0f,
+       "As the choir sings Jesus Loves Me, you call the sinners\n\rto the altar to be healed-duh!\n\r"
+       "3 little kiddies come forward. Since they don't have any\n\r"
+       "money to give, you ignore them, although the little 6-year-old\n\r"
+       "in the pink dress catches your eye for a moment.\n\r\n\r Pervert!\n\r\n\rPress any key..."},
+      {10, 50, 2, '4', 0, 50, 35000.0f, "Unfortunately, they are too busy laughing.\n\r"},
+  };
+  for (const auto& c : cases) {
+    common::player p = pastor(c.church, c.congsize);
+    p.choir = static_cast<int16_t>(c.choir);
+    Church ch(p);
+    const unsigned seed = seed_for({c.church}, [&](const draws& d) { return d[0] == c.k; });
+    // Called in silence first, which does not use the call up; the second
+    // call after the song only bores them.
+    const Result r = ch.service(std::string("ExD") + c.song + "\rxExEx", seed);
+    EXPECT_NE(r.screen.find("No one comes forward. Perhaps a little music would help...\n\r\n\r\n\rPress any key..."),
+              std::string::npos);
+    EXPECT_NE(r.screen.find(c.text), std::string::npos) << c.song << " " << c.church;
+    EXPECT_NE(r.screen.find("You start to call the sinners to the altar to be healed-duh, then you\n\r"
+                            "realize that you already did that. The congregation looks bored.\n\r"),
+              std::string::npos);
+    EXPECT_EQ(ch.me().congsize, c.congsize_after) << c.song << " " << c.church;
+    EXPECT_EQ(ch.me().money, c.money_after + 150.0f) << c.song << " " << c.church;
+  }
+}
+
+TEST(Begging, ForgivenessByExcuseAndRighteousness) {
+  struct beg_case {
+    int rightlvl;
+    const char* answer;
+    int scandal, after;
+  };
+  const beg_case cases[] = {
+      {1000, "1", 8, 0},   {1000, "2", 8, 2},  {1000, "3", 8, 7},  {1000, "4", 8, 8},
+      {199, "1", 8, 7},    {-199, "5", 8, 7},  {-1000, "4", 8, 2}, {-1000, "5", 12, 1},
+      {-1000, "1", 3, 3},  {-1000, "\r6\r5", 3, 0},
+  };
+  for (const auto& c : cases) {
+    common::player p = pastor();
+    p.rightlvl = static_cast<int16_t>(c.rightlvl);
+    p.scandal = static_cast<int16_t>(c.scandal);
+    Church ch(p);
+    const Result r = ch.service(std::string("F") + c.answer + "\rx");
+    EXPECT_NE(r.screen.find(" OK, what excuse will you give your congregation?\n\r\n\r"
+                            "[1] I was wrong. Please forgive me.\n\r"
+                            "[2] It's all a lie, made up by a rival evangelist.\n\r"
+                            "[3] I dunno. It just sorta happened...\n\r"
+                            "[4] The Devil made me do it, and he's after your children!\n\r"
+                            "[5] I only masturbated.\n\r\n\r>"),
+              std::string::npos);
+    EXPECT_NE(r.screen.find("You plead with the congregation. Think it'll do any good?"
+                            "\n\r\n\rPress any key to continue the Lord's work..."),
+              std::string::npos);
+    EXPECT_NE(r.screen.find("- 990 minutes remaining"), std::string::npos);
+    EXPECT_EQ(ch.me().scandal, c.after) << c.rightlvl << " " << c.answer;
+  }
+  Church clean(pastor());
+  const Result r = clean.service("Fx");
+  EXPECT_NE(r.screen.find("Beg forgiveness for what? You haven't done anything!\n\r\n\r\n\r"
+                          "Press any key to continue the Lord's work..."),
+            std::string::npos);
+  EXPECT_EQ(count(r.screen, "- 1000 minutes remaining"), 2);
+}
+
+TEST(Begging, EmptyAndWrongAnswersAreAskedAgain) {
+  common::player p = pastor();
+  p.scandal = 1;
+  Church ch(p);
+  const Result r = ch.service("F\r0\r6\r3\rx");
+  EXPECT_EQ(count(r.screen, "\n\rTry again (1-5) >"), 3);
+  EXPECT_EQ(ch.me().scandal, 0);
+}
+
+TEST(Crying, TheOnionHandkerchiefWashesScandalsAway) {
+  for (int wardrobe : {2, 3}) {
+    common::player p = pastor();
+    p.wardrobe = static_cast<int16_t>(wardrobe);
+    p.scandal = 3;
+    Church ch(p);
+    const Result r = ch.service("Gx");
+    if (wardrobe == 3) {
+      EXPECT_NE(r.screen.find("Holding the handkerchief to your eyes, the tears come\n\r"
+                              "easily. You see some sympathetic faces in the crowd.\n\r\n\r\n\rPress any key..."),
+                std::string::npos);
+      EXPECT_NE(r.screen.find("- 990 minutes remaining"), std::string::npos);
+      EXPECT_EQ(ch.me().scandal, 0);
+    } else {
+      EXPECT_NE(r.screen.find("Try as you might, you just can't bring tears to your eyes.\n\r\n\r\n\rPress any key..."),
+                std::string::npos);
+      EXPECT_NE(r.screen.find("- 998 minutes remaining"), std::string::npos);
+      EXPECT_EQ(ch.me().scandal, 3);
+    }
+  }
+}
+
+TEST(Service, OwnStatisticsFromTheServiceAndTheMenuInColour) {
+  common::player p = pastor();
+  Church ch(p);
+  ch.dir.write_door32("Bob", 1);
+  const Result r = ch.service("Hx");
+  EXPECT_NE(r.screen.find(art("service.ans")), std::string::npos);
+  EXPECT_NE(r.screen.find("You are \x1b[32mBob"), std::string::npos);
+  // "[" bright green, the key bright cyan, the rest bright green.
+  EXPECT_NE(r.screen.find("[\x1b[36mH\x1b[32m] View Your Stats\n\r"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
