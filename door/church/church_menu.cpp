@@ -253,12 +253,6 @@ void confirm_service(int pn) {
   if (upcase(od_get_key(true)) == 'Y') hold_svc(pn);
 }
 
-struct command {
-  char key;
-  const char* text;
-  void (*run)(int pn);
-};
-
 const command kCommands[] = {
     {'A', "] Recruit Choir\n\r", rec_choir},
     {'B', "] Hold a service\n\r", confirm_service},
@@ -279,10 +273,7 @@ void draw_menu() {
   od_printf("%d", stats.plytime);
   od_set_attrib(11);
   od_disp_str(" minutes left.\n\r\n\r");
-  for (const command& c : kCommands) {
-    menu_key(11, 10, c.key);
-    od_disp_str(c.text);
-  }
+  draw_commands(kCommands, 11, 10);
   od_set_attrib(10);
   od_disp_str("\n\rYour call, Reverend >");
 }
@@ -297,8 +288,7 @@ void church_menu(int pn) {
   while (key != 'X' && stats.plytime > kMenuNeedsMoreThan) {
     draw_menu();
     key = upcase(od_get_key(true));
-    for (const command& c : kCommands)
-      if (c.key == key && c.run != nullptr) c.run(pn);
+    run_command(kCommands, key, pn);
     getstats(pn);
   }
 }

@@ -22,12 +22,6 @@ namespace {
 constexpr int kServiceNeeds = 15;
 constexpr float kLeastOffering = 150.0f;
 
-struct command {
-  char key;
-  const char* text;
-  void (*run)(int pn);
-};
-
 const command kCommands[] = {
     {'A', "] Faith Healing\n\r", faith_heal},
     {'B', "] Preach Sermon\n\r", preach},
@@ -68,10 +62,7 @@ void draw_service() {
     od_set_attrib(13);
     od_disp_str("\".\n\r\n\r");
   }
-  for (const command& c : kCommands) {
-    menu_key(10, 11, c.key);
-    od_disp_str(c.text);
-  }
+  draw_commands(kCommands, 10, 11);
   od_set_attrib(11);
   od_disp_str("\n\rDirect thy service>");
 }
@@ -125,8 +116,7 @@ void hold_svc(int pn) {
     draw_service();
     const char key = upcase(od_get_key(true));
     if (key == 'X') break;
-    for (const command& c : kCommands)
-      if (c.key == key && c.run != nullptr) c.run(pn);
+    run_command(kCommands, key, pn);
   }
   pass_the_plate(pn);
 }
