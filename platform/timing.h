@@ -4,6 +4,7 @@
 // stays), so tests run the real retry loops quickly.
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -21,10 +22,19 @@ int64_t clock_seconds();
 using waiter = void (*)(int ms);
 void set_waiter(waiter w);
 
-// Tries `attempt` until it returns true, waiting `wait_ms` after each failure.
+// A retry wait that watches: spends `ms` as retry_wait_ms does, but in steps
+// of a millisecond, each through the waiter, and tries `attempt` after every
+// step. True as soon as an attempt succeeds, false when the wait is over. The
+// wait is over when its steps add up to `ms` or when `ms` has passed on the
+// clock, whichever comes first, so slow steps do not stretch it.
+bool watch_ms(int ms, const std::function<bool()>& attempt);
+
+// Tries `attempt` until it returns true, watching `wait_ms` after each failure.
 template <class Attempt>
 void retry_forever(int wait_ms, Attempt attempt) {
-  while (!attempt()) retry_wait_ms(wait_ms);
+  if (!attempt())
+    while (!watch_ms(wait_ms, attempt)) {
+    }
 }
 
 }  // namespace platform

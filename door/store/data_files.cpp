@@ -36,7 +36,15 @@ platform::SharedFile open_data(const common::data_file& file, platform::Access a
   int bad = 0;
   for (;;) {
     platform::SharedFile f;
-    const platform::OpenResult r = f.open(file.name, access, sharing);
+    platform::OpenResult r = f.open(file.name, access, sharing);
+    // Another node holds the file: rather than sleep through the wait, watch
+    // for it to come free and go on at once. The wait still counts as one
+    // failed attempt when it runs out.
+    if (r == platform::OpenResult::conflict)
+      platform::watch_ms(policy.wait_ms, [&] {
+        r = f.open(file.name, access, sharing);
+        return r != platform::OpenResult::conflict;
+      });
     if (r == platform::OpenResult::ok && f.size() == file.size) return f;
     if (r != platform::OpenResult::conflict) {
       f.close();
@@ -46,7 +54,6 @@ platform::SharedFile open_data(const common::data_file& file, platform::Access a
     }
     bad = 0;
     ++failed;
-    platform::retry_wait_ms(policy.wait_ms);
     if (policy.waiting_text != nullptr && failed >= kWaitingFromAttempt)
       od_disp_str(policy.waiting_text);
     if (policy.attempts != 0 && failed >= policy.attempts) policy.give_up();

@@ -57,11 +57,12 @@ int first_free(const common::name_table& table) {
 void check_player_file() {
   for (int attempt = 0; attempt < kLoginAttempts; ++attempt) {
     od_printf("%d Opening data files\n\r", attempt);
-    platform::SharedFile f;
-    if (f.open(common::kPlayerFile.name, Access::write, Sharing::deny_read_write) ==
-        platform::OpenResult::ok)
-      return;
-    platform::retry_wait_ms(500);
+    const auto opens = [] {
+      platform::SharedFile f;
+      return f.open(common::kPlayerFile.name, Access::write, Sharing::deny_read_write) ==
+             platform::OpenResult::ok;
+    };
+    if (opens() || platform::watch_ms(500, opens)) return;
   }
   od_disp_str("Could not open data files. Has reset.exe been run?\n\n");
   od_disp_str("Press any key...");

@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "common/files.h"
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
 #include "door/store/user_names.h"
+#include "platform/shared_file.h"
+#include "platform/timing.h"
+#include "tests/unit/kit_testing.h"
 
 namespace {
 
@@ -128,6 +132,100 @@ TEST_F(MessagePosting, AFullQueueDropsTheMessage) {
   post_message(4, "dropped");
   EXPECT_EQ(bytes_of("msgwaits.dat"), waits);
   EXPECT_EQ(bytes_of("msg.dat"), texts);
+}
+
+using HeldPlayerFile = FreshGame;
+
+// The caller's line, on which another node lets go of the player file during
+// a given pause of the waiting door.
+struct line_releasing : kit_test::fake_terminal {
+  using fake_terminal::fake_terminal;
+  bool pause(int ms) override {
+    if (++pauses == release_at) other_node.close();
+    return fake_terminal::pause(ms);
+  }
+  int pauses = 0;
+  int release_at = 0;
+  platform::SharedFile other_node;
+};
+
+int occurrences(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A waiting door watches the held file in steps of a millisecond and goes on
+// right after the pause in which the other node let go, in the middle of an
+// attempt's wait, without waiting out the rest of it. The attempts before
+// keep their full waits, and from the 10th failed one on the caller is told
+// after each, before the next wait.
+TEST_F(HeldPlayerFile, AWaitingDoorGoesOnAsSoonAsTheFileComesFree) {
+  const common::player on_disk = sample("On disk");
+  const std::string read_text = "\n\rWaiting for disk access\n\r";
+  const std::string write_text = "\n\rWaiting for disk access...\n\r";
+  struct row {
+    const char* name;
+    std::function<void()> access;
+    int wait_ms;
+    int failed;  // attempts whose wait ran out before the other node let go
+    const std::string& text;
+  } rows[] = {
+      {"getstats", [] { getstats(6); }, 500, 12, read_text},
+      {"wrt_stats", [&] { stats = on_disk; wrt_stats(6); }, 500, 11, write_text},
+      {"update_stats", [] { update_stats(6, [](common::player& p) { p.drunk = 2; }); }, 500, 3,
+       read_text},
+      {"gstats", [] { stats = gstats(6); }, 10, 4, read_text},
+  };
+  for (const row& r : rows) {
+    wstats(on_disk, 6);
+    stats = common::player{};
+    od_control = od_control_t{};
+    kit_test::fake_clock clk;
+    line_releasing line(clk);
+    line.type("k");  // the caller is still there
+    ASSERT_EQ(line.other_node.open("pewbr.dat", platform::Access::read_write,
+                                   platform::Sharing::deny_read_write),
+              platform::OpenResult::ok);
+    const int interval = platform::fast_mode() ? 1 : r.wait_ms;
+    // Each pause is a step of 1 ms; the other node lets go early in a wait.
+    line.release_at = r.failed * interval + (interval > 1 ? 3 : 1);
+    kit::start_session(line, clk, kit_test::throw_ended);
+    EXPECT_EQ(kit_test::end_status(r.access), std::nullopt) << r.name;
+    kit::stop_session();
+    EXPECT_EQ(line.pauses, line.release_at) << r.name;
+    EXPECT_EQ(clk.now, line.release_at) << r.name;
+    const int texts = std::max(0, r.failed - 9);
+    EXPECT_EQ(occurrences(line.output, r.text), texts) << r.name;
+    if (texts > 0) {
+      EXPECT_EQ(occurrences(line.output_at_pause[10 * interval], r.text), 1) << r.name;
+    }
+    common::player want = on_disk;
+    if (std::string(r.name) == "update_stats") want.drunk = 2;
+    EXPECT_EQ(stats, want) << r.name;
+    EXPECT_EQ(gstats(6), want) << r.name;
+  }
+  od_control = od_control_t{};
+}
+
+// A caller who hangs up while the door watches a held file ends the door at
+// once, and nothing is written.
+TEST_F(HeldPlayerFile, AHangUpWhileWatchingEndsTheDoor) {
+  const auto before = bytes_of("pewbr.dat");
+  od_control = od_control_t{};
+  kit_test::fake_clock clk;
+  line_releasing line(clk);
+  ASSERT_EQ(line.other_node.open("pewbr.dat", platform::Access::read_write,
+                                   platform::Sharing::deny_read_write),
+            platform::OpenResult::ok);
+  kit::start_session(line, clk, kit_test::throw_ended);
+  stats = sample("Never written");
+  EXPECT_EQ(kit_test::end_status([] { wrt_stats(6); }), 0);
+  kit::stop_session();
+  od_control = od_control_t{};
+  EXPECT_EQ(line.pauses, 1);
+  line.other_node.close();
+  EXPECT_EQ(bytes_of("pewbr.dat"), before);
 }
 
 }  // namespace
