@@ -18,10 +18,13 @@ namespace {
 // end at or below it. A lock there does not extend the file.
 constexpr uint64_t kLockBase = uint64_t{1} << 40;
 constexpr off_t kGuard = static_cast<off_t>(kLockBase);  // held only while claiming
+// Each access has a pair of bytes side by side: one claims it, the other
+// refuses it to every other open.
 constexpr off_t kHasRead = kGuard + 1;
-constexpr off_t kHasWrite = kGuard + 2;
-constexpr off_t kDeniesRead = kGuard + 3;
+constexpr off_t kDeniesRead = kGuard + 2;
+constexpr off_t kHasWrite = kGuard + 3;
 constexpr off_t kDeniesWrite = kGuard + 4;
+constexpr off_t kSharingBytes = 4;
 // Bytes of their own, above the sharing bytes: the start-up probe's, and one
 // presence byte per door playing (nodes are numbered up to 255).
 constexpr off_t kProbe = kGuard + 8;
@@ -55,10 +58,10 @@ bool set_lock(int fd, short type, off_t start, off_t len) {
   return rc == 0;
 }
 
-// True when another description holds any lock on `byte`. A failed query
-// counts as held: nothing is granted that could not be checked.
-bool held_elsewhere(int fd, off_t byte) {
-  struct flock fl = lock_range(F_WRLCK, byte, 1);
+// True when another description holds any lock on [start, start + len). A
+// failed query counts as held: nothing is granted that could not be checked.
+bool held_elsewhere(int fd, off_t start, off_t len) {
+  struct flock fl = lock_range(F_WRLCK, start, len);
   int rc;
   do rc = ::fcntl(fd, F_OFD_GETLK, &fl);
   while (rc < 0 && errno == EINTR);
@@ -66,30 +69,32 @@ bool held_elsewhere(int fd, off_t byte) {
 }
 
 // Read-write whatever the access, so that any handle can take write locks.
-// A file we may only read still opens for read access, read-only.
+// A file we may only read still opens for read access, read-only, and
+// `writable` says which it was.
 // O_NONBLOCK keeps a FIFO or device planted at the path from stalling us;
 // regular files ignore it.
-int open_existing(const std::string& path, Access access) {
+int open_existing(const std::string& path, Access access, bool& writable) {
   constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
   int fd;
   do fd = ::open(path.c_str(), O_RDWR | kFlags);
   while (fd < 0 && errno == EINTR);
+  writable = fd >= 0;
   if (fd >= 0 || access != Access::read || (errno != EACCES && errno != EROFS)) return fd;
   do fd = ::open(path.c_str(), O_RDONLY | kFlags);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-bool is_regular(int fd) {
+// The size of a regular file, or -1.
+int64_t regular_size(int fd) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
 }
 
 // A read-only description cannot hold a write lock, so it takes the guard
 // shared: that shuts out exclusive holders but not other read-only openers,
 // whence the order of claim().
-OpenResult take_guard(int fd) {
-  const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+OpenResult take_guard(int fd, bool writable) {
   for (int tries = 1;; ++tries) {
     if (set_lock(fd, writable ? F_WRLCK : F_RDLCK, kGuard, 1)) return OpenResult::ok;
     if (!is_conflict(errno)) return OpenResult::failed;
@@ -106,9 +111,30 @@ struct Claim {
   off_t opposite;
 };
 
-// Claims first, tests second. Under the exclusive guard the order is moot;
-// read-only openers share the guard, and of two of them racing, the one that
-// tests last sees the other's claim, so they cannot both get in.
+// Calls `f(start, length)` for each run of adjacent sharing bytes in `bytes`
+// (bit i stands for kHasRead + i), so that each run costs one system call;
+// stops at the first false.
+template <class F>
+bool each_run(unsigned bytes, F f) {
+  for (off_t i = 0; i < kSharingBytes;) {
+    if ((bytes >> i & 1u) == 0) {
+      ++i;
+      continue;
+    }
+    off_t end = i;
+    while (end < kSharingBytes && (bytes >> end & 1u) != 0) ++end;
+    if (!f(kHasRead + i, end - i)) return false;
+    i = end;
+  }
+  return true;
+}
+
+unsigned bit(off_t byte) { return 1u << (byte - kHasRead); }
+
+// Claims first, tests second. Two racing opens each test after their own
+// claim, so they cannot both get in. Under the exclusive guard the race is
+// moot; without it both may give up, and read-only openers share the guard.
+// A claim is refused while an open that holds the file alone is there.
 OpenResult claim(int fd, Access access, Sharing sharing) {
   const Claim claims[] = {
       {access != Access::write, kHasRead, kDeniesRead},
@@ -116,20 +142,44 @@ OpenResult claim(int fd, Access access, Sharing sharing) {
       {sharing == Sharing::deny_read_write, kDeniesRead, kHasRead},
       {sharing != Sharing::deny_none, kDeniesWrite, kHasWrite},
   };
+  unsigned mine = 0;
+  unsigned opposite = 0;
   for (const Claim& c : claims)
-    if (c.wanted && !set_lock(fd, F_RDLCK, c.mine, 1)) return OpenResult::failed;
-  for (const Claim& c : claims)
-    if (c.wanted && held_elsewhere(fd, c.opposite)) return OpenResult::conflict;
+    if (c.wanted) {
+      mine |= bit(c.mine);
+      opposite |= bit(c.opposite);
+    }
+  if (!each_run(mine, [&](off_t start, off_t len) { return set_lock(fd, F_RDLCK, start, len); }))
+    return is_conflict(errno) ? OpenResult::conflict : OpenResult::failed;
+  if (!each_run(opposite, [&](off_t start, off_t len) { return !held_elsewhere(fd, start, len); }))
+    return OpenResult::conflict;
   return OpenResult::ok;
 }
 
-// Without the guard, two racing opens could each see the other's passing
-// claim and both give up; with it one of them wins, unless both are read-only.
-OpenResult claim_under_guard(int fd, Access access, Sharing sharing) {
-  OpenResult r = take_guard(fd);
+// With the guard, one of two racing opens wins, unless both are read-only.
+OpenResult claim_under_guard(int fd, bool writable, Access access, Sharing sharing) {
+  OpenResult r = take_guard(fd, writable);
   if (r == OpenResult::ok) r = claim(fd, access, sharing);
   if (r == OpenResult::ok && !set_lock(fd, F_UNLCK, kGuard, 1)) r = OpenResult::failed;
   return r;
+}
+
+// Deny read and write shuts out every other open: one write lock on all the
+// sharing bytes tests and claims in a single step, with no guard.
+OpenResult claim_alone(int fd) {
+  if (set_lock(fd, F_WRLCK, kHasRead, kSharingBytes)) return OpenResult::ok;
+  return is_conflict(errno) ? OpenResult::conflict : OpenResult::failed;
+}
+
+// Most opens find nobody in their way and claim without the guard. One that
+// meets a conflict may have met another open's passing claim: it withdraws
+// its own and tries once more under the guard, which settles such races.
+OpenResult claim_sharing(int fd, bool writable, Access access, Sharing sharing) {
+  if (writable && sharing == Sharing::deny_read_write) return claim_alone(fd);
+  const OpenResult r = claim(fd, access, sharing);
+  if (r != OpenResult::conflict) return r;
+  if (!set_lock(fd, F_UNLCK, kHasRead, kSharingBytes)) return OpenResult::failed;
+  return claim_under_guard(fd, writable, access, sharing);
 }
 
 // Region locks stay below the sharing bytes. fcntl reads a zero length as
@@ -147,13 +197,18 @@ bool fits_off_t(uint64_t offset, uint64_t length) {
 }  // namespace
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), access_(other.access_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      access_(other.access_),
+      alone_(other.alone_),
+      size_(other.size_) {}
 
 SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     access_ = other.access_;
+    alone_ = other.alone_;
+    size_ = other.size_;
   }
   return *this;
 }
@@ -164,16 +219,20 @@ SharedFile::~SharedFile() { close(); }
 // made so far in one step.
 OpenResult SharedFile::open(const std::string& path, Access access, Sharing sharing) {
   close();
-  const int fd = open_existing(path, access);
+  bool writable = false;
+  const int fd = open_existing(path, access, writable);
   if (fd < 0) return errno == ENOENT ? OpenResult::missing : OpenResult::failed;
+  const int64_t size = regular_size(fd);
   const OpenResult r =
-      is_regular(fd) ? claim_under_guard(fd, access, sharing) : OpenResult::failed;
+      size >= 0 ? claim_sharing(fd, writable, access, sharing) : OpenResult::failed;
   if (r != OpenResult::ok) {
     ::close(fd);
     return r;
   }
   fd_ = fd;
   access_ = access;
+  alone_ = writable && sharing == Sharing::deny_read_write;
+  size_ = size;
   return r;
 }
 
@@ -184,20 +243,21 @@ void SharedFile::close() {
   fd_ = -1;
 }
 
-int64_t SharedFile::size() const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
+int64_t SharedFile::size() const { return is_open() ? size_ : -1; }
 
+// A handle that holds the file alone has nobody to lock out: no other open
+// can exist to take a region lock, so its own would cost a system call for
+// nothing.
 bool SharedFile::lock(uint64_t offset, uint64_t length) {
   return is_open() && valid_range(offset, length) &&
-         set_lock(fd_, F_WRLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+         (alone_ ||
+          set_lock(fd_, F_WRLCK, static_cast<off_t>(offset), static_cast<off_t>(length)));
 }
 
 bool SharedFile::unlock(uint64_t offset, uint64_t length) {
   return is_open() && valid_range(offset, length) &&
-         set_lock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+         (alone_ ||
+          set_lock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)));
 }
 
 bool SharedFile::read_at(uint64_t offset, std::span<uint8_t> buf) const {
@@ -212,8 +272,8 @@ bool SharedFile::read_at(uint64_t offset, std::span<uint8_t> buf) const {
   return true;
 }
 
-// The size is checked once, up front: nothing in this layer shrinks a file,
-// so the bytes still land inside it.
+// The size is the one found at the open: nothing in this layer changes the
+// size of a file, so the bytes still land inside it.
 bool SharedFile::write_at(uint64_t offset, std::span<const uint8_t> buf) {
   if (!is_open() || access_ == Access::read) return false;
   const int64_t end = size();
@@ -240,7 +300,7 @@ int open_for_locks(const std::string& path) {
   int fd;
   do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  if (fd >= 0 && !is_regular(fd)) {
+  if (fd >= 0 && regular_size(fd) < 0) {
     ::close(fd);
     errno = EINVAL;
     return -1;

@@ -47,13 +47,15 @@ class SharedFile {
   // Closing drops the sharing claim and every region lock of this handle.
   void close();
 
-  // Size in bytes, or -1.
+  // Size in bytes when the file was opened, or -1 when closed.
   int64_t size() const;
 
   // Exclusive lock on [offset, offset + length); fails at once on conflict.
   // A zero length, or a range reaching past 2^40, is refused. Locks of one
   // handle merge rather than conflict; unlock releases exactly the given
-  // bytes. A lock beyond the end of the file does not extend it.
+  // bytes. A lock beyond the end of the file does not extend it. A handle
+  // opened deny read and write with write access is granted every lock
+  // without asking the system, since no other open can contend for one.
   bool lock(uint64_t offset, uint64_t length);
   bool unlock(uint64_t offset, uint64_t length);
 
@@ -65,6 +67,8 @@ class SharedFile {
  private:
   int fd_ = -1;
   Access access_ = Access::read;
+  bool alone_ = false;  // no other open can coexist with this one
+  int64_t size_ = -1;
 };
 
 // The start-up probe: whether the filesystem of the existing file at `path`
