@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,12 +123,6 @@ run_result run(const std::string& program, const std::vector<std::string>& args,
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -138,12 +131,21 @@ run_result run(const std::string& program, const std::vector<std::string>& args,
     if (std::string(*e).rfind("PEWBR_", 0) != 0) env.push_back(*e);
   env.push_back(nullptr);
 
+  // fork, not vfork or posix_spawn: a child's ru_maxrss also counts the
+  // memory it had before exec, which under vfork is all of ours.
   run_result r{};
   const auto start = clk::now();
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), env.data()) != 0)
-    throw std::runtime_error("cannot start " + program);
-  posix_spawn_file_actions_destroy(&fa);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), env.data());
+    _exit(127);
+  }
   close(in[0]);
   close(out[1]);
   // The caller types everything at once and hangs up: the door reads every
@@ -274,6 +276,9 @@ int main(int argc, char** argv) {
   line("visit CPU time, user+system (median)", median(cpu), "ms", "< 10 ms", median(cpu) < 10);
   line("visit peak memory, ru_maxrss (worst)", worst(rss) / 1024.0, "MiB", "< 4 MiB",
        worst(rss) < 4096);
+  std::printf("  (ru_maxrss counts what the child had before exec too: /bin/true started the "
+              "same way shows %.3f MiB)\n",
+              run("/bin/true", {}, game.dir(), "").maxrss_kib / 1024.0);
 
   std::vector<double> first;
   for (int i = 0; i < runs; ++i) first.push_back(first_byte_ms(pewbr, game.dir()));
