@@ -2,7 +2,8 @@
 // update_stats, a gstats/wstats pair), against the bare system sequence of
 // the same work in the same run: open, one open file description lock,
 // pread or pwrite, close. The table at the end gives each access's time as a
-// multiple of its bare sequence.
+// multiple of its bare sequence, measured in rounds that alternate between
+// the two.
 //
 //   build/bin/record_bench [Google Benchmark options]
 
@@ -11,11 +12,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "common/records.h"
@@ -68,126 +72,118 @@ bool bare(Transfer transfer) {
   return ok;
 }
 
-bool bare_read(common::player_bytes& bytes) {
-  return bare([&](int fd) { return ::pread(fd, bytes.data(), bytes.size(), kOffset) == 177; });
+// One access each, as the game makes it and as the bare sequence does the
+// same work; a bare one returns false when the system refused it.
+bool bare_read() {
+  common::player_bytes bytes{};
+  const bool ok =
+      bare([&](int fd) { return ::pread(fd, bytes.data(), bytes.size(), kOffset) == 177; });
+  benchmark::DoNotOptimize(common::decode_player(bytes));
+  return ok;
 }
 
-bool bare_write(const common::player_bytes& bytes) {
+bool bare_write() {
+  const auto bytes = common::encode_player(common::blank_player());
   return bare([&](int fd) { return ::pwrite(fd, bytes.data(), bytes.size(), kOffset) == 177; });
 }
 
-void BM_BareRead(benchmark::State& state) {
-  FreshGame game;
-  common::player_bytes bytes{};
-  for (auto _ : state) {
-    if (!bare_read(bytes)) state.SkipWithError("refused");
-    benchmark::DoNotOptimize(common::decode_player(bytes));
-  }
-}
-
-void BM_BareWrite(benchmark::State& state) {
-  FreshGame game;
-  const common::player p = common::blank_player();
-  for (auto _ : state)
-    if (!bare_write(common::encode_player(p))) state.SkipWithError("refused");
-}
-
-void BM_BareUpdate(benchmark::State& state) {
-  FreshGame game;
-  for (auto _ : state) {
-    const bool ok = bare([](int fd) {
-      common::player_bytes bytes{};
-      if (::pread(fd, bytes.data(), bytes.size(), kOffset) != 177) return false;
-      common::player p = common::decode_player(bytes);
-      p.money += 1.0f;
-      bytes = common::encode_player(p);
-      return ::pwrite(fd, bytes.data(), bytes.size(), kOffset) == 177;
-    });
-    if (!ok) state.SkipWithError("refused");
-  }
-}
-
-void BM_BarePair(benchmark::State& state) {
-  FreshGame game;
-  common::player_bytes bytes{};
-  for (auto _ : state) {
-    if (!bare_read(bytes)) state.SkipWithError("refused");
+bool bare_update() {
+  return bare([](int fd) {
+    common::player_bytes bytes{};
+    if (::pread(fd, bytes.data(), bytes.size(), kOffset) != 177) return false;
     common::player p = common::decode_player(bytes);
     p.money += 1.0f;
-    if (!bare_write(common::encode_player(p))) state.SkipWithError("refused");
-  }
+    bytes = common::encode_player(p);
+    return ::pwrite(fd, bytes.data(), bytes.size(), kOffset) == 177;
+  });
 }
 
-void BM_getstats(benchmark::State& state) {
-  FreshGame game;
-  for (auto _ : state) getstats(kSlot);
+bool bare_pair() { return bare_read() && bare_write(); }
+
+void game_getstats() { getstats(kSlot); }
+
+void game_wrt_stats() { wrt_stats(kSlot); }
+
+void game_update_stats() { update_stats(kSlot, [](common::player& p) { p.money += 1.0f; }); }
+
+void game_gstats_wstats() {
+  common::player p = gstats(kSlot);
+  p.money += 1.0f;
+  wstats(p, kSlot);
 }
 
-void BM_wrt_stats(benchmark::State& state) {
-  FreshGame game;
-  stats = common::blank_player();
-  for (auto _ : state) wrt_stats(kSlot);
-}
-
-void BM_update_stats(benchmark::State& state) {
-  FreshGame game;
-  for (auto _ : state) update_stats(kSlot, [](common::player& p) { p.money += 1.0f; });
-}
-
-void BM_gstats_wstats(benchmark::State& state) {
-  FreshGame game;
-  for (auto _ : state) {
-    common::player p = gstats(kSlot);
-    p.money += 1.0f;
-    wstats(p, kSlot);
-  }
-}
-
-// Each access and its bare sequence, registered side by side so that each
-// runs right after the other and a busy machine slows both alike.
-using bench_fn = void (*)(benchmark::State&);
 struct access_pair {
   const char* access;
-  bench_fn game;
-  const char* bare;
-  bench_fn system;
+  void (*game)();
+  bool (*bare)();
 };
 constexpr access_pair kPairs[] = {
-    {"getstats", BM_getstats, "BM_BareRead", BM_BareRead},
-    {"wrt_stats", BM_wrt_stats, "BM_BareWrite", BM_BareWrite},
-    {"update_stats", BM_update_stats, "BM_BareUpdate", BM_BareUpdate},
-    {"gstats_wstats", BM_gstats_wstats, "BM_BarePair", BM_BarePair},
+    {"getstats", game_getstats, bare_read},
+    {"wrt_stats", game_wrt_stats, bare_write},
+    {"update_stats", game_update_stats, bare_update},
+    {"gstats_wstats", game_gstats_wstats, bare_pair},
 };
 
-// Keeps the median of every benchmark's repetitions as it prints them.
-class MedianKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
+void game_access(benchmark::State& state, void (*access)()) {
+  FreshGame game;
+  stats = common::blank_player();
+  for (auto _ : state) access();
+}
+
+void bare_access(benchmark::State& state, bool (*access)()) {
+  FreshGame game;
+  for (auto _ : state)
+    if (!access()) state.SkipWithError("refused");
+}
+
+// The ratio from rounds that alternate between the two, so that a machine
+// whose load changes meanwhile slows both alike: the median over the rounds
+// of each one's time per access.
+struct comparison {
+  double game_us;
+  double bare_us;
+  double ratio;
 };
+
+comparison compare(const access_pair& p) {
+  using clk = std::chrono::steady_clock;
+  constexpr int kRounds = 41;
+  constexpr int kPerRound = 300;
+  FreshGame game;
+  stats = common::blank_player();
+  std::vector<double> game_us, bare_us, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto t0 = clk::now();
+    for (int i = 0; i < kPerRound; ++i) p.game();
+    const auto t1 = clk::now();
+    for (int i = 0; i < kPerRound; ++i) p.bare();
+    const auto t2 = clk::now();
+    game_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / kPerRound);
+    bare_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count() / kPerRound);
+    ratios.push_back(game_us.back() / bare_us.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(game_us), median(bare_us), median(ratios)};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const access_pair& p : kPairs) {
-    benchmark::RegisterBenchmark(p.access, p.game)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(p.bare, p.system)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(p.access, game_access, p.game);
+    benchmark::RegisterBenchmark((std::string("bare sequence of ") + p.access).c_str(),
+                                 bare_access, p.bare);
   }
   benchmark::Initialize(&argc, argv);
-  MedianKeeper reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   std::printf("\n%-16s %10s %10s %7s\n", "record access", "game (us)", "bare (us)", "ratio");
   for (const access_pair& p : kPairs) {
-    const auto game = reporter.medians.find(p.access);
-    const auto bare = reporter.medians.find(p.bare);
-    if (game == reporter.medians.end() || bare == reporter.medians.end()) continue;
-    const double ratio = game->second / bare->second;
-    std::printf("%-16s %10.2f %10.2f %6.2fx  target <= 1.5x %s\n", p.access, game->second / 1000.0,
-                bare->second / 1000.0, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+    const comparison c = compare(p);
+    std::printf("%-16s %10.2f %10.2f %6.2fx  target <= 1.5x %s\n", p.access, c.game_us, c.bare_us,
+                c.ratio, c.ratio <= 1.5 ? "met" : "NOT MET");
   }
   benchmark::Shutdown();
   return 0;

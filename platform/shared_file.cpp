@@ -134,8 +134,10 @@ unsigned bit(off_t byte) { return 1u << (byte - kHasRead); }
 // Claims first, tests second. Two racing opens each test after their own
 // claim, so they cannot both get in. Under the exclusive guard the race is
 // moot; without it both may give up, and read-only openers share the guard.
-// A claim is refused while an open that holds the file alone is there.
-OpenResult claim(int fd, Access access, Sharing sharing) {
+// When both bytes of a pair are ours, the pair is also the bytes to test, and
+// a write lock on it claims and tests in one step (a writable description
+// only). A claim is refused while another open holds such a write lock.
+OpenResult claim(int fd, bool writable, Access access, Sharing sharing) {
   const Claim claims[] = {
       {access != Access::write, kHasRead, kDeniesRead},
       {access != Access::read, kHasWrite, kDeniesWrite},
@@ -149,9 +151,17 @@ OpenResult claim(int fd, Access access, Sharing sharing) {
       mine |= bit(c.mine);
       opposite |= bit(c.opposite);
     }
-  if (!each_run(mine, [&](off_t start, off_t len) { return set_lock(fd, F_RDLCK, start, len); }))
+  unsigned both = 0;
+  if (writable)
+    for (const unsigned pair : {bit(kHasRead) | bit(kDeniesRead), bit(kHasWrite) | bit(kDeniesWrite)})
+      if ((mine & pair) == pair) both |= pair;
+  const auto lock_as = [fd](short type) {
+    return [fd, type](off_t start, off_t len) { return set_lock(fd, type, start, len); };
+  };
+  if (!each_run(both, lock_as(F_WRLCK)) || !each_run(mine & ~both, lock_as(F_RDLCK)))
     return is_conflict(errno) ? OpenResult::conflict : OpenResult::failed;
-  if (!each_run(opposite, [&](off_t start, off_t len) { return !held_elsewhere(fd, start, len); }))
+  if (!each_run(opposite & ~both,
+                [&](off_t start, off_t len) { return !held_elsewhere(fd, start, len); }))
     return OpenResult::conflict;
   return OpenResult::ok;
 }
@@ -159,7 +169,7 @@ OpenResult claim(int fd, Access access, Sharing sharing) {
 // With the guard, one of two racing opens wins, unless both are read-only.
 OpenResult claim_under_guard(int fd, bool writable, Access access, Sharing sharing) {
   OpenResult r = take_guard(fd, writable);
-  if (r == OpenResult::ok) r = claim(fd, access, sharing);
+  if (r == OpenResult::ok) r = claim(fd, writable, access, sharing);
   if (r == OpenResult::ok && !set_lock(fd, F_UNLCK, kGuard, 1)) r = OpenResult::failed;
   return r;
 }
@@ -176,7 +186,7 @@ OpenResult claim_alone(int fd) {
 // its own and tries once more under the guard, which settles such races.
 OpenResult claim_sharing(int fd, bool writable, Access access, Sharing sharing) {
   if (writable && sharing == Sharing::deny_read_write) return claim_alone(fd);
-  const OpenResult r = claim(fd, access, sharing);
+  const OpenResult r = claim(fd, writable, access, sharing);
   if (r != OpenResult::conflict) return r;
   if (!set_lock(fd, F_UNLCK, kHasRead, kSharingBytes)) return OpenResult::failed;
   return claim_under_guard(fd, writable, access, sharing);

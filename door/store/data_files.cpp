@@ -84,17 +84,13 @@ void write_exact(platform::SharedFile& f, const common::data_file& file, uint64_
 void read_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                  std::span<uint8_t> buf) {
   lock_region(f, offset, buf.size());
-  const bool ok = f.read_at(offset, buf);
-  f.unlock(offset, buf.size());
-  if (!ok) transfer_failed(f, file);
+  if (!f.read_at(offset, buf)) transfer_failed(f, file);
 }
 
 void write_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                   std::span<const uint8_t> buf) {
   lock_region(f, offset, buf.size());
-  const bool ok = f.write_at(offset, buf);
-  f.unlock(offset, buf.size());
-  if (!ok) transfer_failed(f, file);
+  if (!f.write_at(offset, buf)) transfer_failed(f, file);
 }
 
 }  // namespace store

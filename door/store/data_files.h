@@ -33,7 +33,9 @@ void read_exact(platform::SharedFile& f, const common::data_file& file, uint64_t
 void write_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                  std::span<const uint8_t> buf);
 
-// One locked transfer: lock, read or write, unlock.
+// One locked transfer: lock, then read or write. The lock lasts until the
+// handle closes, which drops it with the file: every access closes right
+// after its transfers, and the handle's own later locks merge with it.
 void read_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                  std::span<uint8_t> buf);
 void write_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
