@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/alley/welfare.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/day_file.h"
 #include "door/store/messages.h"
@@ -37,7 +38,7 @@ const command kCommands[] = {
     {'H', "]-Visit Zirir Uduviriruvoz\n\r", faker},
     {'I', "]-Visit the Whorehouse\n\r", nullptr},
     {'J', "]-Go to Church\n\r", go_to_church},
-    {'K', "]-Apply for Welfare\n\r", nullptr},
+    {'K', "]-Apply for Welfare\n\r", apply_for_welfare},
     {'L', "]-Scoreboard\n\r", scores},
     {'Q', "]-Quit Game\n\r", nullptr},
 };
