@@ -14,6 +14,7 @@
 #include "door/town/media.h"
 #include "door/town/standing.h"
 #include "door/town/streets.h"
+#include "door/whorehouse/whorehouse.h"
 #include "kit/od.h"
 #include "platform/random.h"
 
@@ -36,7 +37,7 @@ const command kCommands[] = {
     {'F', "]-Buy TV Time\n\r", buy_tv},
     {'G', "]-Spy on another evangelist\n\r", spy},
     {'H', "]-Visit Zirir Uduviriruvoz\n\r", faker},
-    {'I', "]-Visit the Whorehouse\n\r", nullptr},
+    {'I', "]-Visit the Whorehouse\n\r", whore},
     {'J', "]-Go to Church\n\r", go_to_church},
     {'K', "]-Apply for Welfare\n\r", apply_for_welfare},
     {'L', "]-Scoreboard\n\r", scores},
