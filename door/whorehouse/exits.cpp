@@ -1,7 +1,8 @@
 #include "door/whorehouse/exits.h"
 
-// The restroom and the dark alley are not open yet: the player stays in the
-// whorehouse.
-void to_restroom(int /*pn*/) {}
+#include "door/alley/alley.h"
+#include "door/restroom/restroom.h"
 
-void to_alley(int /*pn*/) {}
+void to_restroom(int pn) { restroom(pn); }
+
+void to_alley(int pn) { dark_alley(pn); }
