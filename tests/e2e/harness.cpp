@@ -285,4 +285,9 @@ std::string last_screen(const std::string& screen) {
   return at == std::string::npos ? screen : screen.substr(at + 1);
 }
 
+unsigned seed_drawing(int n, int face) {
+  for (unsigned seed = 1;; ++seed)
+    if (draws{seed}.random(n) == face) return seed;
+}
+
 }  // namespace e2e

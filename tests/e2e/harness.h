@@ -106,4 +106,15 @@ int count(const std::string& hay, const std::string& needle);
 // The text after the last form feed (an ASCII caller's cleared screen).
 std::string last_screen(const std::string& screen);
 
+// The game's generator, to know what a seeded visit draws.
+struct draws {
+  uint32_t state;
+  int random(int n) {
+    state = state * 22695477u + 1u;
+    return static_cast<int>(((state >> 16) & 0x7FFF) * static_cast<uint32_t>(n) / 32768);
+  }
+};
+// The lowest seed whose visit draws `face` first from random(n).
+unsigned seed_drawing(int n, int face);
+
 }  // namespace e2e
