@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "tests/e2e/harness.h"
@@ -164,6 +166,209 @@ TEST(Restroom, CleaningTheToiletChargesCompletedHoursAndRewardsFour) {
   EXPECT_NE(out.screen.find("SCRUB!\n\rYou have been scrubbing the toilet for 2 hours.\n\r"
                             "Do you wish to continue? (y/N) >\fNo doubt"),
             std::string::npos);
+}
+
+TEST(Restroom, PrayingSoberCostsTenMembersDrunkItCostsADrink) {
+  common::player p = evangelist("100% Bob");
+  p.drunk = 1;
+  p.congsize = 16;
+  Restroom r(p);
+  const Result out = r.visit("CxCx");
+  EXPECT_NE(out.screen.find("\fAhhh, you pray to the great Porcelain God.\n\r\n\r"
+                            "Your head feels a little clearer, but the toilet is\n\r"
+                            "a mess!\n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_NE(out.screen.find("\fHELLO, 100% Bob, THIS IS GOD!\n\r\n\r"
+                            "DO YOU NOT READ THE BIBLE?!? I CLEARLY STATED THAT THOU\n\r"
+                            "SHALT HAVE NO OTHER GODS BEFORE ME!\n\r\n\r"
+                            "I HAVE SYMPATHY FOR THE DRUNKARD WHO PRAYETH BEFORE THE\n\r"
+                            "PORCELAIN GOD, YET THOU ART SOBER!!!\n\r\n\r"
+                            "YE SHALT BE PUNISHED IN THY HOUSE OF WORSHIP...\n\r"
+                            "\n\rYou get the feeling your church is not as popular\n\r"
+                            "as it once was...\n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(r.me().drunk, 0);
+  EXPECT_EQ(r.me().congsize, 6);
+  EXPECT_EQ(r.me().plytime, 1000);
+  r.visit("Cx");
+  EXPECT_EQ(r.me().congsize, 0);
+}
+
+TEST(Restroom, TwoMasturbationsPerRunOfTheDoor) {
+  Restroom r(with(0, 1000));
+  const Result out = r.visit("JxJxJx");
+  EXPECT_NE(out.screen.find(
+                "\fAhh...yes. This is a good place to have sex in the Evangelical\n\r"
+                "way. You slip into a stall and quietly do your business...\n\r\n\r"
+                "Ahhh......\n\r\n\rOoooh.....\n\r\n\rSchwwaaaaap! SPLAT!\n\r\n\r"
+                "Wasn't that great? Not as much fun as diddling choirboys,\n\r"
+                "but at least you didn't get in trouble for it!  For having\n\r"
+                "safe sex, your righteousness level goes up 20 points.\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_NE(out.screen.find("\fHere we go again... are you sure this is the best way\n\r"
+                            "to serve God?\n\r\n\rAhh...yes."),
+            std::string::npos);
+  EXPECT_NE(out.screen.find("\fAre you going to spend the whole game beating off?!? Try\n\r"
+                            "something else, fer chrissake!\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(count(out.screen, "SPLAT!"), 2);
+  EXPECT_EQ(r.me().rightlvl, 40);
+  EXPECT_EQ(r.me().plytime, 940);
+  // The next run of the door starts counting afresh.
+  EXPECT_EQ(count(r.visit("JxJxJx").screen, "SPLAT!"), 2);
+  EXPECT_EQ(r.me().rightlvl, 80);
+}
+
+const std::string kShame =
+    "\n\rShame on you! Don't you know your sysop has to scrub these walls?\n\r\n\r\n\rPress any key...";
+
+TEST(Graffiti, ALineGoesIntoTheFirstFreeEntryAndTheWallsReadInOrder) {
+  Restroom r(with(0, 1000));
+  r.set_walls({"one", "two 100%", "three", "four"});
+  // Braces, bar and tilde cannot be typed.
+  const Result out = r.visit("Ga{b|c}d~e%s\rxFx");
+  EXPECT_NE(out.screen.find("\fWhat would you like to say? [140 chars] \n\r>abcde%s" + kShame),
+            std::string::npos);
+  EXPECT_NE(out.screen.find("\fone\n\rtwo 100%\n\rthree\n\rfour\n\rabcde%s\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(r.walls(), (std::vector<std::string>{"one", "two 100%", "three", "four", "abcde%s", "",
+                                                 "", "", "", ""}));
+  EXPECT_EQ(r.me().rightlvl, -20);
+  // 140 characters are taken, a 141st is not.
+  r.visit("G" + std::string(141, 'w') + "\rx");
+  EXPECT_EQ(r.walls()[5], std::string(140, 'w'));
+  EXPECT_EQ(r.me().rightlvl, -40);
+}
+
+TEST(Graffiti, FullWallsRefuseFreeOfChargeAndAnEmptyLineStillCosts) {
+  Restroom r(with(-990, 1000));
+  r.set_walls(std::vector<std::string>(10, "full"));
+  const auto before = r.dir.read_bytes("graph.dat");
+  Result out = r.visit("Gx");
+  EXPECT_NE(out.screen.find("\fThere is no space left on the walls! \n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(r.dir.read_bytes("graph.dat"), before);
+  EXPECT_EQ(r.me().rightlvl, -990);
+
+  r.set_walls({"one", "two"});
+  out = r.visit("G\rx");
+  EXPECT_NE(out.screen.find("[140 chars] \n\r>" + kShame), std::string::npos);
+  EXPECT_EQ(r.me().rightlvl, -1000);
+  r.visit("Gthree\rx");  // the entry left empty goes to the next writer
+  EXPECT_EQ(r.walls()[2], "three");
+  EXPECT_EQ(r.walls()[3], "");
+}
+
+TEST(Graffiti, ScrubbingLeavesTheStockLineUnlessTheWallsAreCleanEnough) {
+  struct scrub {
+    std::vector<std::string> lines;
+    int rightlvl, plytime, after_rightlvl, after_plytime;
+    const char* text;
+  };
+  const std::string stock = "Here I sit broken-hearted...";
+  const scrub cases[] = {
+      {{"only"}, 0, 1000, 0, 1000, "\fThe walls are clean enough!\n\r\n\r\n\rPress any key..."},
+      {{"a", "b"}, 0, 1000, 20, 960,
+       "\fFor doing this good deed, your righteousness level\n\rwent up 20 points.\n\r"
+       "\n\r\n\rPress any key..."},
+      {std::vector<std::string>(10, "a line"), 990, 30, 1000, 0, "went up 20 points."},
+  };
+  for (const scrub& c : cases) {
+    Restroom r(with(c.rightlvl, c.plytime));
+    r.set_walls(c.lines);
+    const Result out = r.visit("Ix");
+    EXPECT_NE(out.screen.find(c.text), std::string::npos) << c.lines.size();
+    EXPECT_EQ(r.me().rightlvl, c.after_rightlvl) << c.lines.size();
+    EXPECT_EQ(r.me().plytime, c.after_plytime) << c.lines.size();
+    const std::string first = c.lines.size() > 1 ? stock : c.lines[0];
+    EXPECT_EQ(r.walls(), (std::vector<std::string>{first, "", "", "", "", "", "", "", "", ""}));
+  }
+  // Scrubbed walls are clean enough until a second line is written.
+  Restroom r(with(0, 1000));
+  r.set_walls({"a", "b"});
+  const Result out = r.visit("IxIx");
+  EXPECT_EQ(count(out.screen, "The walls are clean enough!"), 1);
+  EXPECT_EQ(r.me().plytime, 960);
+}
+
+TEST(Graffiti, TheWallsAreShownAsDataThatCannotSteerTheScreen) {
+  Restroom r(with(0, 1000));
+  r.set_walls({"\x1b[2Jgone %s%n {x}\x7f\x80\xff\x07 end", "plain"});
+  const Result out = r.visit("Fx");
+  EXPECT_NE(out.screen.find("\f[2Jgone %s%n x end\n\rplain\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(out.screen.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.screen.find('\x07'), std::string::npos);
+}
+
+// Two callers at the writing prompt at once; each types his line in turn.
+struct TwoWriters {
+  Restroom r{with(0, 1000)};
+  GameDir carl_drop;
+  TwoWriters(const std::vector<std::string>& lines) {
+    r.set_walls(lines);
+    r.dir.add_player(2, "Carl", evangelist("Carl"));
+    carl_drop.write_door32("Carl");
+  }
+  void write(const std::string& bob_line, const std::string& carl_line) {
+    Door bob(r.dir, {"/D."});
+    Door carl(r.dir, {"/D" + carl_drop.file("DOOR32.SYS")});
+    bob.type(kToRestroom + "G");
+    carl.type(kToRestroom + "G");
+    ASSERT_TRUE(bob.wait_for("[140 chars] \n\r>"));
+    ASSERT_TRUE(carl.wait_for("[140 chars] \n\r>"));
+    bob.type(bob_line + "\r");
+    ASSERT_TRUE(bob.wait_for("Press any key..."));
+    carl.type(carl_line + "\r");
+    ASSERT_TRUE(carl.wait_for("Press any key..."));
+    bob.type("x" + kOut);
+    carl.type("x" + kOut);
+    bob_screen = bob.finish().screen;
+    carl_screen = carl.finish().screen;
+  }
+  std::string bob_screen, carl_screen;
+};
+
+TEST(Graffiti, TwoCallersWritingAtOnceBothKeepTheirLines) {
+  TwoWriters w({"old"});
+  w.write("from bob", "from carl");
+  EXPECT_EQ(w.r.walls(), (std::vector<std::string>{"old", "from bob", "from carl", "", "", "", "",
+                                                   "", "", ""}));
+  EXPECT_EQ(w.r.dir.player(1).rightlvl, -20);
+  EXPECT_EQ(w.r.dir.player(2).rightlvl, -20);
+}
+
+TEST(Graffiti, WallsThatFilledWhileTheCallerTypedRefuseHimFreeOfCharge) {
+  std::vector<std::string> lines(9, "taken");
+  TwoWriters w(lines);
+  w.write("last place", "too late");
+  lines.push_back("last place");
+  EXPECT_EQ(w.r.walls(), lines);
+  EXPECT_NE(w.carl_screen.find(">too late\n\rThere is no space left on the walls! \n\r\n\r\n\r"
+                               "Press any key..."),
+            std::string::npos);
+  EXPECT_EQ(w.r.dir.player(1).rightlvl, -20);
+  EXPECT_EQ(w.r.dir.player(2).rightlvl, 0);
+}
+
+TEST(Graffiti, AMissingOrShortWallFileIsReported) {
+  for (const bool missing : {true, false}) {
+    Restroom r(with(0, 1000));
+    Door door(r.dir, {"/D."});
+    door.type(kToRestroom);
+    ASSERT_TRUE(door.wait_for("Get the HELL outta here!"));
+    if (missing)
+      std::remove(r.dir.file("graph.dat").c_str());
+    else
+      r.dir.write_bytes("graph.dat", std::vector<uint8_t>(1599, 0));
+    door.type("F");
+    ASSERT_TRUE(door.wait_for(std::string("The game's data file graph.dat ") +
+                              (missing ? "is missing" : "has the wrong size") +
+                              ".\n\rPlease ask your sysop to run pbreset in the game directory to "
+                              "set up the game.\n\r\n\rPress any key to exit..."));
+    door.type("x");
+    EXPECT_EQ(door.finish().status, 0);
+  }
 }
 
 }  // namespace
