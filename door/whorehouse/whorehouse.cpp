@@ -7,6 +7,7 @@
 #include "door/store/player_file.h"
 #include "door/whorehouse/bar.h"
 #include "door/whorehouse/exits.h"
+#include "door/whorehouse/sabotage.h"
 #include "kit/od.h"
 #include "platform/random.h"
 
@@ -22,7 +23,7 @@ struct command {
 
 const command kCommands[] = {
     {'A', "] Convert Whores to your religion\n\r", convert_whore},
-    {'B', "] Sabotage another evangelist\n\r", nullptr},
+    {'B', "] Sabotage another evangelist\n\r", sabotage},
     {'C', "] Buy a drink\n\r", buy_drink},
     {'D', "] Go to the Restroom\n\r", to_restroom},
     {'E', "] Slip out the back door\n\r", to_alley},

@@ -213,5 +213,194 @@ TEST(Whorehouse, BackInTheMainMenuOnceFifteenMinutesOrLessAreLeft) {
   EXPECT_EQ(h.me().plytime, 15);
 }
 
+// An attacker "Sneaky Pete" in slot 1 (the caller) and a victim "Victor" in
+// slot 2 who is not playing.
+struct Rivals {
+  GameDir dir;
+  Rivals(const common::player& attacker, const common::player& victim) {
+    dir.add_caller(1, "Pete", attacker);
+    dir.add_player(2, "Vic", victim);
+  }
+  Result visit(const std::string& keys, unsigned seed) {
+    return play(dir, kToMenu + "I" + keys + "Qyx", seed);
+  }
+};
+
+// What the first draw of a visit with these seeds brings: a scandal for
+// every whore but Candi; the vice squad for every whore but Diva; a scandal
+// even for Candi.
+constexpr unsigned kScandalSeed = 3002;
+constexpr unsigned kViceSquadSeed = 1;
+constexpr unsigned kCandiSeed = 86;
+
+const std::string kTail = " sabotaged you. Check your stats for losses.";
+
+TEST(Sabotage, DivaRuinsAPoorVictimWithinBoundsAndTheHeadlineShowsNominalLosses) {
+  common::player victim = evangelist("Victor");
+  victim.church = 3;
+  victim.congsize = 4;
+  victim.money = 3000.0f;
+  victim.scandal = 20;
+  victim.rightlvl = -950;
+  Rivals r(evangelist("Sneaky Pete"), victim);
+  const Result res = r.visit("B1\r3\r2\r10\rxX", kScandalSeed);
+  EXPECT_NE(res.screen.find("Which player would you like to sabotage?\n\r\n\r2) Victor\n\r\n\r>1"
+                            "Which player? >3\n\rWhich player? >2\n\r"),
+            std::string::npos);
+  EXPECT_NE(res.screen.find(
+                "Choose a Whore to do your dirty work\n\r\n\r"
+                "0.   WHAT????  I can't afford these whores!\n\r1.   Candi                $1500\n\r"
+                "2.   Sugar                $2500\n\r3.   Buffy                $3500\n\r"
+                "4.   B.J.                 $4500\n\r5.   Leather              $5500\n\r"
+                "6.   Sody                 $6500\n\r7.   Missy                $7500\n\r"
+                "8.   Oral Annie           $8500\n\r9.   Frenchie             $9500\n\r"
+                "10.  Diva                 $10500\n\r\n\r>10\n\r\n\r"),
+            std::string::npos);
+  EXPECT_NE(res.screen.find("Oh, man.  What a scandal!!!  Headline news!!\n\r\n\r"
+                            "Victor was caught in a hotel room with a local \n\rprostitute!\n\r\n\r"
+                            "10 members have left his congregation.\n\r\n\r"
+                            "It's known he has lost at least $10000\n\r\n\rPress any key....."),
+            std::string::npos);
+  const common::player v = r.dir.player(2);
+  EXPECT_EQ(v.congsize, 0);
+  EXPECT_EQ(v.money, 0.0f);
+  EXPECT_EQ(v.scandal, 25);
+  EXPECT_EQ(v.rightlvl, -1000);
+  common::player untouched = victim;
+  untouched.congsize = v.congsize;
+  untouched.money = v.money;
+  untouched.scandal = v.scandal;
+  untouched.rightlvl = v.rightlvl;
+  EXPECT_EQ(v, untouched);
+  const common::player a = r.dir.player(1);
+  EXPECT_EQ(a.money, 35000.0f - 10500.0f);
+  EXPECT_EQ(a.plytime, 985);
+  EXPECT_EQ(a.rightlvl, 0);
+  EXPECT_EQ(r.dir.recipients()[0], 2);
+  EXPECT_EQ(r.dir.message_text(0), "Sneaky Pete" + kTail);
+}
+
+TEST(Sabotage, ScandalLossesByWhoreAndTheViceSquad) {
+  struct hiring {
+    int w;
+    unsigned seed;
+    bool caught;
+  };
+  const hiring cases[] = {{1, kScandalSeed, true}, {2, kViceSquadSeed, true},
+                          {2, kScandalSeed, false}, {5, kScandalSeed, false}};
+  for (const hiring& c : cases) {
+    common::player victim = evangelist("Victor");
+    victim.church = 10;
+    victim.congsize = 50;
+    victim.scandal = 1;
+    victim.rightlvl = 300;
+    common::player attacker = evangelist("Sneaky Pete");
+    attacker.rightlvl = -999;
+    Rivals r(attacker, victim);
+    const Result res = r.visit("B2\r" + std::to_string(c.w) + "\rxX", c.seed);
+    const common::player a = r.dir.player(1);
+    EXPECT_EQ(a.money, 35000.0f - static_cast<float>(1000 * c.w + 500)) << c.w;
+    EXPECT_EQ(a.plytime, 985) << c.w;
+    if (c.caught) {
+      EXPECT_NE(res.screen.find("Sorry, the whore you hired got nabbed by the vice squad.\n\r"
+                                "No effect to other player\n\r\n\r\n\rPress any key....."),
+                std::string::npos)
+          << c.w;
+      EXPECT_EQ(a.rightlvl, -1000) << c.w;
+      EXPECT_EQ(r.dir.player(2), victim) << c.w;
+      EXPECT_EQ(r.dir.recipients()[0], 0) << c.w;
+    } else {
+      EXPECT_EQ(a.rightlvl, -999) << c.w;
+      const common::player v = r.dir.player(2);
+      EXPECT_EQ(v.congsize, 50 - c.w) << c.w;
+      EXPECT_EQ(v.money, 35000.0f - static_cast<float>(1000 * c.w)) << c.w;
+      EXPECT_EQ(v.scandal, 1 + c.w) << c.w;
+      EXPECT_EQ(v.rightlvl, 300 - 10 * c.w) << c.w;
+      EXPECT_EQ(r.dir.recipients()[0], 2) << c.w;
+    }
+  }
+}
+
+TEST(Sabotage, RefusalsCostNothing) {
+  // Whores above 10 are asked again; 0 leaves; too little money for Candi.
+  const std::pair<float, std::string> cases[] = {
+      {35000.0f, "B2\r11\r99\r0\rxX"},
+      {1499.99f, "B2\r1\rxX"},
+  };
+  for (const auto& [money, keys] : cases) {
+    common::player attacker = evangelist("Sneaky Pete");
+    attacker.money = money;
+    const common::player victim = evangelist("Victor");
+    Rivals r(attacker, victim);
+    const Result res = r.visit(keys, kScandalSeed);
+    EXPECT_EQ(r.dir.player(1), attacker) << keys;
+    EXPECT_EQ(r.dir.player(2), victim) << keys;
+    EXPECT_EQ(r.dir.recipients()[0], 0) << keys;
+    if (money < 1500.0f)
+      EXPECT_NE(res.screen.find(">1\n\r\n\rYou don't have enough Money!\n\r\n\r\n\rPress any key....."),
+                std::string::npos);
+    else
+      EXPECT_NE(res.screen.find(">11\n\r\n\r\n\rWhat?  Are you stupid?  There are only 10 whores.  "
+                                "Choose again!\n\r>99\n\rWhat?  Are you stupid?  There are only 10 "
+                                "whores.  Choose again!\n\r>0\n\rPress any key....."),
+                std::string::npos);
+  }
+}
+
+TEST(Sabotage, CandiForExactlyHerPriceAndALongHandleShortenedInTheMessage) {
+  common::player attacker = evangelist("Bartholomew Fitzgerald Worthington");  // 34 characters
+  attacker.money = 1500.0f;
+  Rivals r(attacker, evangelist("Victor"));
+  r.visit("B2\r1\rxX", kCandiSeed);
+  EXPECT_EQ(r.dir.player(1).money, 0.0f);
+  const std::string text = r.dir.message_text(0);
+  EXPECT_EQ(text, "Bartholomew Fitzgerald Worthin" + kTail);
+  EXPECT_EQ(text.size(), 74u);
+}
+
+TEST(Sabotage, AloneThereIsNobodyToSabotage) {
+  common::player p = evangelist("Bob");
+  House h(p);
+  const Result r = h.visit("BxX");
+  EXPECT_NE(r.screen.find("Which player would you like to sabotage?\n\r"
+                          "There are no other evangelists in this game!\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_EQ(h.me(), p);
+}
+
+// The victim plays on node 2 while node 1 sabotages him: the scandal's
+// losses survive what his own door writes afterwards.
+TEST(Sabotage, VictimPlayingOnAnotherNodeKeepsHisLosses) {
+  GameDir dir;
+  dir.add_player(1, "Pete", evangelist("Sneaky Pete"));
+  common::player victim = evangelist("Victor");
+  victim.church = 5;
+  victim.congsize = 30;
+  victim.money = 20000.0f;
+  dir.add_player(2, "Vic", victim);
+
+  Door vic(dir, {"/D" + dir.node(2, "Vic")});
+  vic.type(kToMenu + "IC1\r");
+  ASSERT_TRUE(vic.wait_for("Would you like to bless the water before you drink it? (y/n) >"));
+
+  Door pete(dir, {"/D" + dir.node(1, "Pete")}, kScandalSeed);
+  pete.type(kToMenu + "IB2\r10\r");
+  ASSERT_TRUE(pete.wait_for("It's known he has lost at least $10000"));
+  pete.type("xXQyx");
+  EXPECT_EQ(pete.finish().status, 0);
+
+  vic.type("n");
+  ASSERT_TRUE(vic.wait_for("Please press any key to continue...."));
+  vic.type("xXQyx");
+  EXPECT_EQ(vic.finish().status, 0);
+
+  const common::player v = dir.player(2);
+  EXPECT_EQ(v.money, 20000.0f - 5.0f - 10000.0f);
+  EXPECT_EQ(v.congsize, 20);
+  EXPECT_EQ(v.scandal, 10);
+  EXPECT_EQ(v.rightlvl, -100);
+  EXPECT_EQ(v.plytime, 995);
+}
+
 }  // namespace
 }  // namespace e2e
