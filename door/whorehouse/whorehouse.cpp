@@ -7,6 +7,7 @@
 #include "door/store/player_file.h"
 #include "door/whorehouse/bar.h"
 #include "door/whorehouse/exits.h"
+#include "door/whorehouse/hooker.h"
 #include "door/whorehouse/sabotage.h"
 #include "kit/od.h"
 #include "platform/random.h"
@@ -28,7 +29,7 @@ const command kCommands[] = {
     {'D', "] Go to the Restroom\n\r", to_restroom},
     {'E', "] Slip out the back door\n\r", to_alley},
     {'F', "] Masturbate\n\r", w_masturbate},
-    {'G', "] Talk to a Hooker\n\r", nullptr},
+    {'G', "] Talk to a Hooker\n\r", hooker_help},
     {'X', "] Exit whorehouse\n\r\n\r", nullptr},
 };
 

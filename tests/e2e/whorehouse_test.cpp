@@ -402,5 +402,137 @@ TEST(Sabotage, VictimPlayingOnAnotherNodeKeepsHisLosses) {
   EXPECT_EQ(v.plytime, 995);
 }
 
+TEST(Hooker, TheSumOfferedDecidesWhatHappens) {
+  struct offer {
+    std::string keys;
+    float paid;
+    int minutes, points;
+    const char* text;
+  };
+  const offer cases[] = {
+      {"\r", 0.0f, 0, 0,
+       "The hooker shouts, \"Hey, Bruno, we got a freeloader here!\n\rHe just offered me 0 bucks! "
+       "Toss him out the back!\n\r\n\rPress any key to get tossed out..."},
+      {"20\r", 0.0f, 0, 0, "He just offered me 20 bucks! Toss him out the back!"},
+      {"21\ra", 21.0f, 5, 0, "The hooker replies:\n\r\n\rI used to know a preacher"},
+      {"75\rk", 75.0f, 5, 0, "The hooker replies:\n\r\n\rIf you need condoms"},
+      {"76\r", 76.0f, 30, 10,
+       "Oooooh, Baby! I'm gonna treat you real nice!\n\r\n\rThe hooker takes you upstairs and "
+       "does just that. You\n\rdidn't gain any useful information, but you sure did\n\rhave fun!\n\r"
+       "\n\rPress any key..."},
+      {"99\r", 99.0f, 30, 10, "Oooooh, Baby!"},
+  };
+  for (const offer& c : cases) {
+    common::player p = evangelist("Bob");
+    p.money = 100.0f;
+    p.rightlvl = 50;
+    House h(p);
+    const Result r = h.visit("G" + c.keys + "xX");
+    EXPECT_NE(r.screen.find("You walk up to a hooker and ask if you can talk to her. She\n\r"
+                            "replies, \"Sure, but my time costs money.\"\n\r\n\r"
+                            "How much will you give-vuh? (dollars) >"),
+              std::string::npos);
+    EXPECT_NE(r.screen.find(c.text), std::string::npos) << c.keys;
+    common::player expected = p;
+    expected.money -= c.paid;
+    expected.plytime = static_cast<int16_t>(1000 - c.minutes);
+    expected.rightlvl = static_cast<int16_t>(50 - c.points);
+    EXPECT_EQ(h.me(), expected) << c.keys;
+  }
+}
+
+TEST(Hooker, UpstairsNeverTakesTimeOrRighteousnessPastTheirBounds) {
+  common::player p = evangelist("Bob");
+  p.plytime = 20;
+  p.rightlvl = -995;
+  House h(p);
+  const Result r = h.visit("G80\rx");
+  const common::player after = h.me();
+  EXPECT_EQ(after.plytime, 0);
+  EXPECT_EQ(after.rightlvl, -1000);
+  EXPECT_EQ(after.money, 35000.0f - 80.0f);
+  EXPECT_NE(r.screen.find("Drive carefully on your way back to reality."), std::string::npos);
+}
+
+TEST(Hooker, BrokeUnderAHundredDollars) {
+  common::player p = evangelist("Bob");
+  p.money = 99.99f;
+  House h(p);
+  const Result r = h.visit("GX");
+  EXPECT_NE(r.screen.find("replies, \"Sure, but my time costs money.\"\n\r\n\r"
+                          "You fumble around in your pockets (some longer than others) and\n\r"
+                          "discover that you are just about broke. Bruno eyes you suspiciously.\n\r"
+                          "The hooker tells you, \"Better go apply for welfare. Oh, and leave\n\r"
+                          "by the back door, will you?\"\n\r\f" + kMenu),
+            std::string::npos);
+  EXPECT_EQ(count(r.screen, "How much will you give-vuh?"), 0);
+  EXPECT_EQ(h.me(), p);
+}
+
+TEST(Hooker, EveryQuestionHasItsAnswerAndOtherKeysWasteTheMoney) {
+  struct answer {
+    char key;
+    const char* first;
+    int lines;
+  };
+  const answer cases[] = {
+      {'A', "I used to know a preacher who liked to fool around with choirboys.\n\r", 5},
+      {'B', "I wouldn't hang around in that alley if I were you. That's where\n\r", 5},
+      {'C', "Oh, you can't trust the clock on the wall. Think of time remaining\n\r", 7},
+      {'D', "Some preachers are good, some are evil. God judges them by their\n\r", 8},
+      {'E', "Welfare? Harumph! You don't see me applying for it. I have a\n\r", 6},
+      {'F', "Every now and then some clown comes in here and starts preaching.\n\r", 10},
+      {'G', "Some rather conservative people think that liquor is the Devil's\n\r", 4},
+      {'H', "I don't really know that much about water. I never drink it, but\n\r", 6},
+      {'I', "<blush> I'm not into that at all, but I think Cindy is. She'll be\n\rhere tomorrow.\n\r", 2},
+      {'j', "Yeccch! I shouldn't even be talking about this, but there was this\n\r", 7},
+      {'K', "If you need condoms, there is a machine in the restroom. I don't\n\r"
+            "know how much longer it will be there, though. Somebody keeps\n\r"
+            "breaking into it and stealing all of the money.\n\r", 3},
+      {'L', "Oh, I'm sorry about that. Somebody is always writing graffiti on\n\r", 4},
+      {'Z', "I'm sorry, could you ask me that again? \n\r", 1},
+  };
+  const std::string heading = "The hooker replies:\n\r\n\r";
+  for (const answer& c : cases) {
+    common::player p = evangelist("Bob");
+    House h(p);
+    const Result r = h.visit(std::string("G50\r") + c.key + "xX");
+    EXPECT_NE(r.screen.find("What would you like to ask the hooker about?\n\r\n\r"
+                            "(A) Diddling choirboys\n\r(B) The Alley behind the Whorehouse\n\r"
+                            "(C) Time Remaining\n\r(D) Righteousness Level\n\r(E) Welfare\n\r"
+                            "(F) Converting Whores to Your Religion\n\r"
+                            "(G) The Evils of Consuming Alcohol-luh!\n\r"
+                            "(H) Health Benefits of Drinking Water\n\r(I) The Back Door\n\r"
+                            "(J) Autoeroticism\n\r(K) Condoms\n\r(L) Graffiti\n\r\n\r>"),
+              std::string::npos);
+    const std::size_t at = r.screen.find(heading);
+    ASSERT_NE(at, std::string::npos) << c.key;
+    const std::size_t end = r.screen.find("Press any key...", at);
+    const std::string reply = r.screen.substr(at + heading.size(), end - at - heading.size());
+    EXPECT_EQ(reply.rfind(c.first, 0), 0u) << c.key;
+    EXPECT_EQ(count(reply, "\n\r"), c.lines + 1) << c.key;
+    EXPECT_EQ(reply.substr(reply.size() - 4), "\n\r\n\r") << c.key;
+    EXPECT_EQ(h.me().money, 35000.0f - 50.0f) << c.key;
+  }
+}
+
+// The money is taken from the record as it is when he pays: if another node
+// took it meanwhile, he is sent away broke and pays nothing.
+TEST(Hooker, MoneyGoneWhileHeNamesHisSum) {
+  common::player p = evangelist("Bob");
+  House h(p);
+  Door door(h.dir, {"/D."});
+  door.type(kToMenu + "IG");
+  ASSERT_TRUE(door.wait_for("How much will you give-vuh? (dollars) >"));
+  common::player robbed = h.me();
+  robbed.money = 50.0f;
+  h.dir.set_player(1, robbed);
+  door.type("60\r");
+  ASSERT_TRUE(door.wait_for("60\n\rYou fumble around in your pockets"));
+  door.type("XQyx");
+  EXPECT_EQ(door.finish().status, 0);
+  EXPECT_EQ(h.me(), robbed);
+}
+
 }  // namespace
 }  // namespace e2e
