@@ -58,6 +58,163 @@ TEST(Whorehouse, ClosedWithFifteenMinutesOrLess) {
   EXPECT_EQ(count(h.visit("X").screen, "Heavenly Hostess"), 1);
 }
 
+TEST(Whorehouse, CaughtInTheDarkCornerAndThrownOutCostsNothing) {
+  common::player p = evangelist("Bob");
+  House h(p);
+  const Result r = h.visit("FxxxX");
+  EXPECT_NE(r.screen.find("Ahh...yes. This seems like a good place to have sex in the\n\r"
+                          "evangelical way. You are sure that no one will notice. You\n\r"
+                          "have a seat in a dark corner and quietly begin to...\n\r\n\r"
+                          "Press any key to begin beating off...\n\rAaahhhhh....\n\r\n\r"
+                          "Ooohhh!...\n\r\n\rYOU'VE BEEN CAUGHT!!!!\n\r\n\r"
+                          "Press any key to see what happens to you...\f"
+                          "A hooker has seen what you were doing. She shouts, \"Bruno!!!\n\r"
+                          "We've got another 'Darev' in here! Toss him out the back!\"\n\r"
+                          "\n\rBruno does just that...\n\r\n\rPress any key to get booted outta here..."),
+            std::string::npos);
+  EXPECT_EQ(h.me(), p);
+}
+
+// The first draw of these seeds, out of 100: 1 (Guido kills), 44 (the whores
+// are converted), 72 (Guido misses).
+constexpr unsigned kGuidoKills = 1;
+constexpr unsigned kConverted = 6003;
+constexpr unsigned kGuidoMisses = 3002;
+
+TEST(Convert, TheCowardLeavesWithNothingSpent) {
+  common::player p = evangelist("Bob");
+  House h(p);
+  const Result r = h.visit("Aq7nxX");
+  EXPECT_NE(r.screen.find(
+                "You swagger into the Bashful Bandit whorehouse...ready to preach.\n\r"
+                "You look around and see ten whores in lingerie and off in the corner\n\r"
+                "you see Guido their pimp.  Guido scowls at you.\n\r"
+                "You know you have nothing to fear preaching at the Bashful Bandit\n\r"
+                "because GAWD is on your side.\n\r\n\rYet, you do feel a little bit of fear.....\n\r\n\r"
+                "Continue to preach?  <Y/N>\n\r\n\rCOWARD!!!\n\r\n\r\n\rPress any key to wimp outta here."),
+            std::string::npos);
+  EXPECT_EQ(h.me(), p);
+}
+
+TEST(Convert, TenWhoresAsFarAsTheSeatsLeftAllow) {
+  struct church_case {
+    int church, choir, congsize, rightlvl;
+    int members, right_after;
+  };
+  const church_case cases[] = {
+      {5, 10, 0, 0, 10, 100},      // room for all ten
+      {3, 10, 16, 950, 20, 1000},  // four seats left; righteousness capped
+      {2, 5, 20, 0, 15, 100},      // already over the seats: down to them
+      {1, 12, 0, -50, 0, 50},      // a choir larger than the church leaves no seat
+      {0, 0, 0, 990, 0, 1000},     // no church, no members
+  };
+  for (const church_case& c : cases) {
+    common::player p = evangelist("Bob");
+    p.church = static_cast<int16_t>(c.church);
+    p.choir = static_cast<int16_t>(c.choir);
+    p.congsize = static_cast<int16_t>(c.congsize);
+    p.rightlvl = static_cast<int16_t>(c.rightlvl);
+    House h(p);
+    const Result r = h.visit("AyxX", kConverted);
+    const std::string no_church =
+        c.church == 0 ? "Too bad you don't have a church...you don't have any \n\rplace for the whores!\n\r\n\r"
+                      : "";
+    EXPECT_NE(r.screen.find("PRAISE THE LORD!\n\r\n\r    You just converted 10 whores to your "
+                            "congregation!\n\rThat is assuming, of course, that you have room for "
+                            "them.\n\rYou look at Guido and notice he has tears in his eyes.\n\r"
+                            "The sun breaks through the clouds and you feel the glory\n\r"
+                            "of God upon you.\n\r\n\r" +
+                            no_church +
+                            "Your righteousness level goes up 100 points.\n\r\n\r"
+                            "Press any key to continue ....."),
+              std::string::npos)
+        << c.church;
+    common::player expected = p;
+    expected.congsize = static_cast<int16_t>(c.members);
+    expected.rightlvl = static_cast<int16_t>(c.right_after);
+    expected.plytime = 925;
+    EXPECT_EQ(h.me(), expected) << c.church;
+  }
+}
+
+TEST(Convert, GuidoMissesAndTheAfternoonIsGone) {
+  common::player p = evangelist("Bob");
+  p.church = 4;
+  p.congsize = 7;
+  House h(p);
+  const Result r = h.visit("AyxX", kGuidoMisses);
+  EXPECT_NE(r.screen.find("Guido just opened a violin case and pulled out a sub machine gun.\n\r"
+                          "He points the weapon at you and pulls the trigger.\n\rYou hear....\n\r"
+                          "RAT TAT TAT RAT TAT TAT.....\n\r"
+                          "You run for your life.....bullets are whizzing by your ears!\n\r"
+                          "You manage to escape...but your mission failed.\n\r"
+                          "Oh, well. You can always try again later.\n\r\n\r"
+                          "Press any key to continue......"),
+            std::string::npos);
+  common::player expected = p;
+  expected.plytime = 910;
+  EXPECT_EQ(h.me(), expected);
+}
+
+TEST(Convert, DeathTakesChurchAndPossessionsAndEndsTheDay) {
+  common::player p = evangelist("Bob");
+  p.name.set("reserved");
+  p.churchnam.set("Holy Roller");
+  p.street = 44;
+  p.church = 40;
+  p.congsize = 200;
+  p.choir = 30;
+  p.checks = 3;
+  p.radtime = 5;
+  p.tvtime = 2;
+  p.wardrobe = 8;
+  p.scandal = 4;
+  p.handouts = {2500, 1, 1, 1};
+  p.money = 999999.0f;
+  p.rightlvl = -700;
+  p.svcfact = 9;
+  p.drunk = 2;
+  p.inv = 1;
+  p.inventory = 1;
+  House h(p);
+  const Result r = h.visit("Ayx", kGuidoKills);
+  EXPECT_NE(r.screen.find(
+                "Guido just opened a violin case and pulled out a sub machine gun.\n\r"
+                "He points the weapon at you and pulls the trigger.\n\r\n\rYou hear....\n\r"
+                "RAT TAT TAT RAT TAT TAT.....\n\r"
+                "You open your eyes and see a white tunnel...you feel yourself\n\r"
+                "being pulled towards it.  You feel peaceful.\n\rSuddenly you hear a booming voice....\n\r"
+                "The voice says, \"YOU IDIOT!...EVERYONE KNOWS YOU CAN'T PREACH\n\r"
+                "AT THE BASHFUL BANDIT AND LIVE.  I OUGHT TO SEND YOU TO HELL\n\r"
+                "FOR BEING SO STUPID.\"  The voice pauses.....\"NAH\", it says, \"\n\r"
+                "I'LL JUST SEND YOU BACK TO EARTH.  YOU'LL HAVE TO START ALL\n\r"
+                "OVER AGAIN TOMORROW.  YOU'VE LOST YOUR CHURCH AND ALL OF YOUR\n\r"
+                "EARTHLY POSSESSIONS.  I WILL LEND YOU SOME MONEY TO START.  NEXT\n\r"
+                "TIME DON'T BE SO STUPID!\n\r\n\r"
+                "The voice fades...the tunnel fades...you're alive!\n\r"
+                "Too bad you're out of time.....see ya tomorrow!\n\r"
+                "\n\rPress any key to continue...."),
+            std::string::npos);
+  // Straight to the day's end: no time is left.
+  EXPECT_EQ(count(r.screen, "Heavenly Hostess"), 1);
+  EXPECT_NE(r.screen.find("Your time is up for today."), std::string::npos);
+  common::player expected = p;
+  expected.money = 15000.0f;
+  expected.street = 1;
+  expected.church = 0;
+  expected.congsize = 0;
+  expected.radtime = 0;
+  expected.tvtime = 0;
+  expected.wardrobe = 0;
+  expected.scandal = 0;
+  expected.choir = 0;
+  expected.rightlvl = 0;
+  expected.plytime = 0;
+  expected.svcfact = 0;
+  expected.churchnam.set("");
+  EXPECT_EQ(h.me(), expected);
+}
+
 TEST(Bar, EveryDrinkServedWithExactlyItsPriceAndRefusedForACentLess) {
   for (int d = 1; d <= 10; ++d) {
     const float price = static_cast<float>(5 * d);
