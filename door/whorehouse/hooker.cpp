@@ -154,7 +154,8 @@ void ask_question() {
   od_set_attrib(11);
   const question* q = std::find_if(std::begin(kQuestions), std::end(kQuestions),
                                    [key](const question& c) { return c.key == key; });
-  od_disp_str(q != std::end(kQuestions) ? q->answer : "I'm sorry, could you ask me that again? \n\r\n\r");
+  od_disp_str(q != std::end(kQuestions) ? q->answer
+                                        : "I'm sorry, could you ask me that again? \n\r\n\r");
   od_set_attrib(14);
   od_disp_str("Press any key...");
   od_get_key(true);

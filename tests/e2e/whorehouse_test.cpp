@@ -62,16 +62,17 @@ TEST(Whorehouse, CaughtInTheDarkCornerAndThrownOutCostsNothing) {
   common::player p = evangelist("Bob");
   House h(p);
   const Result r = h.visit("FxxxX");
-  EXPECT_NE(r.screen.find("Ahh...yes. This seems like a good place to have sex in the\n\r"
-                          "evangelical way. You are sure that no one will notice. You\n\r"
-                          "have a seat in a dark corner and quietly begin to...\n\r\n\r"
-                          "Press any key to begin beating off...\n\rAaahhhhh....\n\r\n\r"
-                          "Ooohhh!...\n\r\n\rYOU'VE BEEN CAUGHT!!!!\n\r\n\r"
-                          "Press any key to see what happens to you...\f"
-                          "A hooker has seen what you were doing. She shouts, \"Bruno!!!\n\r"
-                          "We've got another 'Darev' in here! Toss him out the back!\"\n\r"
-                          "\n\rBruno does just that...\n\r\n\rPress any key to get booted outta here..."),
-            std::string::npos);
+  EXPECT_NE(
+      r.screen.find("Ahh...yes. This seems like a good place to have sex in the\n\r"
+                    "evangelical way. You are sure that no one will notice. You\n\r"
+                    "have a seat in a dark corner and quietly begin to...\n\r\n\r"
+                    "Press any key to begin beating off...\n\rAaahhhhh....\n\r\n\r"
+                    "Ooohhh!...\n\r\n\rYOU'VE BEEN CAUGHT!!!!\n\r\n\r"
+                    "Press any key to see what happens to you...\f"
+                    "A hooker has seen what you were doing. She shouts, \"Bruno!!!\n\r"
+                    "We've got another 'Darev' in here! Toss him out the back!\"\n\r"
+                    "\n\rBruno does just that...\n\r\n\rPress any key to get booted outta here..."),
+      std::string::npos);
   EXPECT_EQ(h.me(), p);
 }
 
@@ -85,14 +86,16 @@ TEST(Convert, TheCowardLeavesWithNothingSpent) {
   common::player p = evangelist("Bob");
   House h(p);
   const Result r = h.visit("Aq7nxX");
-  EXPECT_NE(r.screen.find(
-                "You swagger into the Bashful Bandit whorehouse...ready to preach.\n\r"
-                "You look around and see ten whores in lingerie and off in the corner\n\r"
-                "you see Guido their pimp.  Guido scowls at you.\n\r"
-                "You know you have nothing to fear preaching at the Bashful Bandit\n\r"
-                "because GAWD is on your side.\n\r\n\rYet, you do feel a little bit of fear.....\n\r\n\r"
-                "Continue to preach?  <Y/N>\n\r\n\rCOWARD!!!\n\r\n\r\n\rPress any key to wimp outta here."),
-            std::string::npos);
+  EXPECT_NE(
+      r.screen.find(
+          "You swagger into the Bashful Bandit whorehouse...ready to preach.\n\r"
+          "You look around and see ten whores in lingerie and off in the corner\n\r"
+          "you see Guido their pimp.  Guido scowls at you.\n\r"
+          "You know you have nothing to fear preaching at the Bashful Bandit\n\r"
+          "because GAWD is on your side.\n\r\n\rYet, you do feel a little bit of fear.....\n\r\n\r"
+          "Continue to preach?  <Y/N>\n\r\n\rCOWARD!!!\n\r\n\r\n\rPress any key to wimp outta "
+          "here."),
+      std::string::npos);
   EXPECT_EQ(h.me(), p);
 }
 
@@ -116,9 +119,9 @@ TEST(Convert, TenWhoresAsFarAsTheSeatsLeftAllow) {
     p.rightlvl = static_cast<int16_t>(c.rightlvl);
     House h(p);
     const Result r = h.visit("AyxX", kConverted);
-    const std::string no_church =
-        c.church == 0 ? "Too bad you don't have a church...you don't have any \n\rplace for the whores!\n\r\n\r"
-                      : "";
+    const std::string no_church = c.church == 0 ? "Too bad you don't have a church...you don't "
+                                                  "have any \n\rplace for the whores!\n\r\n\r"
+                                                : "";
     EXPECT_NE(r.screen.find("PRAISE THE LORD!\n\r\n\r    You just converted 10 whores to your "
                             "congregation!\n\rThat is assuming, of course, that you have room for "
                             "them.\n\rYou look at Guido and notice he has tears in his eyes.\n\r"
@@ -178,23 +181,24 @@ TEST(Convert, DeathTakesChurchAndPossessionsAndEndsTheDay) {
   p.inventory = 1;
   House h(p);
   const Result r = h.visit("Ayx", kGuidoKills);
-  EXPECT_NE(r.screen.find(
-                "Guido just opened a violin case and pulled out a sub machine gun.\n\r"
-                "He points the weapon at you and pulls the trigger.\n\r\n\rYou hear....\n\r"
-                "RAT TAT TAT RAT TAT TAT.....\n\r"
-                "You open your eyes and see a white tunnel...you feel yourself\n\r"
-                "being pulled towards it.  You feel peaceful.\n\rSuddenly you hear a booming voice....\n\r"
-                "The voice says, \"YOU IDIOT!...EVERYONE KNOWS YOU CAN'T PREACH\n\r"
-                "AT THE BASHFUL BANDIT AND LIVE.  I OUGHT TO SEND YOU TO HELL\n\r"
-                "FOR BEING SO STUPID.\"  The voice pauses.....\"NAH\", it says, \"\n\r"
-                "I'LL JUST SEND YOU BACK TO EARTH.  YOU'LL HAVE TO START ALL\n\r"
-                "OVER AGAIN TOMORROW.  YOU'VE LOST YOUR CHURCH AND ALL OF YOUR\n\r"
-                "EARTHLY POSSESSIONS.  I WILL LEND YOU SOME MONEY TO START.  NEXT\n\r"
-                "TIME DON'T BE SO STUPID!\n\r\n\r"
-                "The voice fades...the tunnel fades...you're alive!\n\r"
-                "Too bad you're out of time.....see ya tomorrow!\n\r"
-                "\n\rPress any key to continue...."),
-            std::string::npos);
+  EXPECT_NE(
+      r.screen.find("Guido just opened a violin case and pulled out a sub machine gun.\n\r"
+                    "He points the weapon at you and pulls the trigger.\n\r\n\rYou hear....\n\r"
+                    "RAT TAT TAT RAT TAT TAT.....\n\r"
+                    "You open your eyes and see a white tunnel...you feel yourself\n\r"
+                    "being pulled towards it.  You feel peaceful.\n\rSuddenly you hear a booming "
+                    "voice....\n\r"
+                    "The voice says, \"YOU IDIOT!...EVERYONE KNOWS YOU CAN'T PREACH\n\r"
+                    "AT THE BASHFUL BANDIT AND LIVE.  I OUGHT TO SEND YOU TO HELL\n\r"
+                    "FOR BEING SO STUPID.\"  The voice pauses.....\"NAH\", it says, \"\n\r"
+                    "I'LL JUST SEND YOU BACK TO EARTH.  YOU'LL HAVE TO START ALL\n\r"
+                    "OVER AGAIN TOMORROW.  YOU'VE LOST YOUR CHURCH AND ALL OF YOUR\n\r"
+                    "EARTHLY POSSESSIONS.  I WILL LEND YOU SOME MONEY TO START.  NEXT\n\r"
+                    "TIME DON'T BE SO STUPID!\n\r\n\r"
+                    "The voice fades...the tunnel fades...you're alive!\n\r"
+                    "Too bad you're out of time.....see ya tomorrow!\n\r"
+                    "\n\rPress any key to continue...."),
+      std::string::npos);
   // Straight to the day's end: no time is left.
   EXPECT_EQ(count(r.screen, "Heavenly Hostess"), 1);
   EXPECT_NE(r.screen.find("Your time is up for today."), std::string::npos);
@@ -224,9 +228,10 @@ TEST(Bar, EveryDrinkServedWithExactlyItsPriceAndRefusedForACentLess) {
     p.drunk = 4;
     House h(p);
     const Result refused = h.visit(order + "xX");
-    EXPECT_NE(refused.screen.find("Sorry Bubba, You'll have to die of thirst. You can't afford this!"
-                                  "\n\r\n\rPress any key to continue...."),
-              std::string::npos)
+    EXPECT_NE(
+        refused.screen.find("Sorry Bubba, You'll have to die of thirst. You can't afford this!"
+                            "\n\r\n\rPress any key to continue...."),
+        std::string::npos)
         << d;
     EXPECT_EQ(h.me(), p) << d;
 
@@ -250,9 +255,10 @@ TEST(Bar, MenuAsksAgainOutsideItsNumbersAndZeroLeaves) {
   common::player p = evangelist("Bob");
   House h(p);
   const Result r = h.visit("C11\r99\r0\rX");
-  EXPECT_NE(r.screen.find("Welcome to the Grin -n- Bare it Bar......\n\r\n\r"
-                          "You can buy the following drinks\n\r0.   Leave Bar\n\r1.   Water  $5\n\r"),
-            std::string::npos);
+  EXPECT_NE(
+      r.screen.find("Welcome to the Grin -n- Bare it Bar......\n\r\n\r"
+                    "You can buy the following drinks\n\r0.   Leave Bar\n\r1.   Water  $5\n\r"),
+      std::string::npos);
   EXPECT_NE(r.screen.find("9.   Martini...Shaken...not stirred $45\n\r10.  Coffee $50\n\r\n\r"
                           "Please choose a drink or 0 to exit bar. >11"
                           "\n\rWhat menu are you ordering from? Try again >99"
@@ -271,12 +277,13 @@ TEST(Bar, LiquorCostsRighteousnessByItsPriceButNeverBelowTheBound) {
       p.rightlvl = 100;
       House h(p);
       const Result r = h.visit("C" + std::to_string(d) + "\rxX", seed);
-      EXPECT_NE(r.screen.find("You snicker to yourself as you take a drink of the devil's brew.\n\r"
-                              "You know no one will recognize you.\n\r"
-                              "You start to feel a little different.......\n\r"
-                              "You shrug off the feeling as there seems to be no IMMEDIATE effect.\n\r"
-                              "\n\rPlease press a key to continue"),
-                std::string::npos);
+      EXPECT_NE(
+          r.screen.find("You snicker to yourself as you take a drink of the devil's brew.\n\r"
+                        "You know no one will recognize you.\n\r"
+                        "You start to feel a little different.......\n\r"
+                        "You shrug off the feeling as there seems to be no IMMEDIATE effect.\n\r"
+                        "\n\rPlease press a key to continue"),
+          std::string::npos);
       losses.insert(100 - h.me().rightlvl);
     }
     EXPECT_EQ(*losses.begin(), 0) << d;
@@ -299,13 +306,14 @@ TEST(Bar, CoffeeSobersUpButNotBelowZero) {
     p.money = 50.0f;
     House h(p);
     const Result r = h.visit("C10\rxX", seed);
-    EXPECT_NE(r.screen.find("You sit down to have a hot cup of coffee.\n\r"
-                            "You wonder what the hell you're doing in a whorehouse.\n\r"
-                            "As you drink the coffee, you start to feel different.\n\r"
-                            "Whatever is different seems to not have any IMMEDIATE effect on you.\n\r"
-                            "You drink the last few drops in your cup. You stand up and leave.\n\r\n\r"
-                            "Please press a key to continue....."),
-              std::string::npos);
+    EXPECT_NE(
+        r.screen.find("You sit down to have a hot cup of coffee.\n\r"
+                      "You wonder what the hell you're doing in a whorehouse.\n\r"
+                      "As you drink the coffee, you start to feel different.\n\r"
+                      "Whatever is different seems to not have any IMMEDIATE effect on you.\n\r"
+                      "You drink the last few drops in your cup. You stand up and leave.\n\r\n\r"
+                      "Please press a key to continue....."),
+        std::string::npos);
     left.insert(h.me().drunk);
     EXPECT_EQ(h.me().money, 0.0f);
     EXPECT_EQ(h.me().plytime, 995);
@@ -443,8 +451,10 @@ TEST(Sabotage, ScandalLossesByWhoreAndTheViceSquad) {
     unsigned seed;
     bool caught;
   };
-  const hiring cases[] = {{1, kScandalSeed, true}, {2, kViceSquadSeed, true},
-                          {2, kScandalSeed, false}, {5, kScandalSeed, false}};
+  const hiring cases[] = {{1, kScandalSeed, true},
+                          {2, kViceSquadSeed, true},
+                          {2, kScandalSeed, false},
+                          {5, kScandalSeed, false}};
   for (const hiring& c : cases) {
     common::player victim = evangelist("Victor");
     victim.church = 10;
@@ -494,8 +504,9 @@ TEST(Sabotage, RefusalsCostNothing) {
     EXPECT_EQ(r.dir.player(2), victim) << keys;
     EXPECT_EQ(r.dir.recipients()[0], 0) << keys;
     if (money < 1500.0f)
-      EXPECT_NE(res.screen.find(">1\n\r\n\rYou don't have enough Money!\n\r\n\r\n\rPress any key....."),
-                std::string::npos);
+      EXPECT_NE(
+          res.screen.find(">1\n\r\n\rYou don't have enough Money!\n\r\n\r\n\rPress any key....."),
+          std::string::npos);
     else
       EXPECT_NE(res.screen.find(">11\n\r\n\r\n\rWhat?  Are you stupid?  There are only 10 whores.  "
                                 "Choose again!\n\r>99\n\rWhat?  Are you stupid?  There are only 10 "
@@ -575,7 +586,8 @@ TEST(Hooker, TheSumOfferedDecidesWhatHappens) {
       {"75\rk", 75.0f, 5, 0, "The hooker replies:\n\r\n\rIf you need condoms"},
       {"76\r", 76.0f, 30, 10,
        "Oooooh, Baby! I'm gonna treat you real nice!\n\r\n\rThe hooker takes you upstairs and "
-       "does just that. You\n\rdidn't gain any useful information, but you sure did\n\rhave fun!\n\r"
+       "does just that. You\n\rdidn't gain any useful information, but you sure did\n\rhave "
+       "fun!\n\r"
        "\n\rPress any key..."},
       {"99\r", 99.0f, 30, 10, "Oooooh, Baby!"},
   };
@@ -620,7 +632,8 @@ TEST(Hooker, BrokeUnderAHundredDollars) {
                           "You fumble around in your pockets (some longer than others) and\n\r"
                           "discover that you are just about broke. Bruno eyes you suspiciously.\n\r"
                           "The hooker tells you, \"Better go apply for welfare. Oh, and leave\n\r"
-                          "by the back door, will you?\"\n\r\f" + kMenu),
+                          "by the back door, will you?\"\n\r\f" +
+                          kMenu),
             std::string::npos);
   EXPECT_EQ(count(r.screen, "How much will you give-vuh?"), 0);
   EXPECT_EQ(h.me(), p);
@@ -641,11 +654,15 @@ TEST(Hooker, EveryQuestionHasItsAnswerAndOtherKeysWasteTheMoney) {
       {'F', "Every now and then some clown comes in here and starts preaching.\n\r", 10},
       {'G', "Some rather conservative people think that liquor is the Devil's\n\r", 4},
       {'H', "I don't really know that much about water. I never drink it, but\n\r", 6},
-      {'I', "<blush> I'm not into that at all, but I think Cindy is. She'll be\n\rhere tomorrow.\n\r", 2},
+      {'I',
+       "<blush> I'm not into that at all, but I think Cindy is. She'll be\n\rhere tomorrow.\n\r",
+       2},
       {'j', "Yeccch! I shouldn't even be talking about this, but there was this\n\r", 7},
-      {'K', "If you need condoms, there is a machine in the restroom. I don't\n\r"
-            "know how much longer it will be there, though. Somebody keeps\n\r"
-            "breaking into it and stealing all of the money.\n\r", 3},
+      {'K',
+       "If you need condoms, there is a machine in the restroom. I don't\n\r"
+       "know how much longer it will be there, though. Somebody keeps\n\r"
+       "breaking into it and stealing all of the money.\n\r",
+       3},
       {'L', "Oh, I'm sorry about that. Somebody is always writing graffiti on\n\r", 4},
       {'Z', "I'm sorry, could you ask me that again? \n\r", 1},
   };
