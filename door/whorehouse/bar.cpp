@@ -26,7 +26,8 @@ constexpr const char* kDrinks[] = {"0.   Leave Bar\n\r",
                                    "9.   Martini...Shaken...not stirred $45\n\r",
                                    "10.  Coffee $50\n\r\n\r"};
 
-constexpr const char* kTooPoor = "Sorry Bubba, You'll have to die of thirst. You can't afford this!";
+constexpr const char* kTooPoor =
+    "Sorry Bubba, You'll have to die of thirst. You can't afford this!";
 
 float price(int drinknum) { return static_cast<float>(5 * drinknum); }
 
@@ -55,11 +56,11 @@ void pass_time(int pn, int minutes, int points) {
   });
 }
 
-constexpr const char* kSunbeam[] = {"You look outside the window and notice the clouds open up.\n\r",
-                                    "Then sun beams in and focuses right on you.\n\r",
-                                    "You suddenly feel very righteous and decide you need to\n\r",
-                                    "convert some whores to your religion.\n\r",
-                                    "Determined...you get up to do just that.\n\r"};
+constexpr const char* kSunbeam[] = {
+    "You look outside the window and notice the clouds open up.\n\r",
+    "Then sun beams in and focuses right on you.\n\r",
+    "You suddenly feel very righteous and decide you need to\n\r",
+    "convert some whores to your religion.\n\r", "Determined...you get up to do just that.\n\r"};
 
 // The blessing: a little righteousness most times, a sunbeam now and then.
 void bless_water(int pn) {
@@ -82,8 +83,7 @@ void bless_water(int pn) {
 
 constexpr const char* kDevilsBrew[] = {
     "You snicker to yourself as you take a drink of the devil's brew.\n\r",
-    "You know no one will recognize you.\n\r",
-    "You start to feel a little different.......\n\r",
+    "You know no one will recognize you.\n\r", "You start to feel a little different.......\n\r",
     "You shrug off the feeling as there seems to be no IMMEDIATE effect.\n\r",
     "\n\rPlease press a key to continue"};
 

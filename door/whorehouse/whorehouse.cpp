@@ -7,6 +7,8 @@
 #include "door/store/player_file.h"
 #include "door/whorehouse/bar.h"
 #include "door/whorehouse/exits.h"
+#include "door/whorehouse/hooker.h"
+#include "door/whorehouse/sabotage.h"
 #include "kit/od.h"
 #include "platform/random.h"
 
@@ -22,12 +24,12 @@ struct command {
 
 const command kCommands[] = {
     {'A', "] Convert Whores to your religion\n\r", convert_whore},
-    {'B', "] Sabotage another evangelist\n\r", nullptr},
+    {'B', "] Sabotage another evangelist\n\r", sabotage},
     {'C', "] Buy a drink\n\r", buy_drink},
     {'D', "] Go to the Restroom\n\r", to_restroom},
     {'E', "] Slip out the back door\n\r", to_alley},
     {'F', "] Masturbate\n\r", w_masturbate},
-    {'G', "] Talk to a Hooker\n\r", nullptr},
+    {'G', "] Talk to a Hooker\n\r", hooker_help},
     {'X', "] Exit whorehouse\n\r\n\r", nullptr},
 };
 
@@ -66,24 +68,24 @@ constexpr const char* kKilledAim[] = {
     "Guido just opened a violin case and pulled", " out a sub machine gun.\n\r",
     "He points the weapon at you and pulls the ", "trigger.\n\r\n\r", "You hear....\n\r"};
 
-constexpr const char* kTunnel[] = {
-    "You open your eyes and see a white tunnel...you ", "feel yourself\n\r",
-    "being pulled towards it.  You feel peaceful.\n\r", "Suddenly you hear a booming voice....\n\r"};
+constexpr const char* kTunnel[] = {"You open your eyes and see a white tunnel...you ",
+                                   "feel yourself\n\r",
+                                   "being pulled towards it.  You feel peaceful.\n\r",
+                                   "Suddenly you hear a booming voice....\n\r"};
 
-constexpr const char* kVerdict[] = {
-    "The voice says, \"YOU IDIOT!...EVERYONE KNOWS YOU",
-    " CAN'T PREACH\n\r",
-    "AT THE BASHFUL BANDIT AND LIVE.  I OUGHT TO ",
-    "SEND YOU TO HELL\n\r",
-    "FOR BEING SO STUPID.\"  The voice pauses.....",
-    "\"NAH\", it says, \"\n\r",
-    "I'LL JUST SEND YOU BACK TO EARTH.  YOU'LL ",
-    "HAVE TO START ALL\n\r",
-    "OVER AGAIN TOMORROW.  YOU'VE LOST YOUR CHURCH ",
-    "AND ALL OF YOUR\n\r",
-    "EARTHLY POSSESSIONS.  I WILL LEND YOU SOME MONEY",
-    " TO START.  NEXT\n\r",
-    "TIME DON'T BE SO STUPID!\n\r\n\r"};
+constexpr const char* kVerdict[] = {"The voice says, \"YOU IDIOT!...EVERYONE KNOWS YOU",
+                                    " CAN'T PREACH\n\r",
+                                    "AT THE BASHFUL BANDIT AND LIVE.  I OUGHT TO ",
+                                    "SEND YOU TO HELL\n\r",
+                                    "FOR BEING SO STUPID.\"  The voice pauses.....",
+                                    "\"NAH\", it says, \"\n\r",
+                                    "I'LL JUST SEND YOU BACK TO EARTH.  YOU'LL ",
+                                    "HAVE TO START ALL\n\r",
+                                    "OVER AGAIN TOMORROW.  YOU'VE LOST YOUR CHURCH ",
+                                    "AND ALL OF YOUR\n\r",
+                                    "EARTHLY POSSESSIONS.  I WILL LEND YOU SOME MONEY",
+                                    " TO START.  NEXT\n\r",
+                                    "TIME DON'T BE SO STUPID!\n\r\n\r"};
 
 constexpr const char* kAlive[] = {"The voice fades...the tunnel fades...", "you're alive!\n\r",
                                   "Too bad you're out of time.....see ya tomorrow!\n\r"};
@@ -125,8 +127,8 @@ constexpr const char* kGlory[] = {"That is assuming, of course, that you have ",
                                   "you feel the glory\n\r",
                                   "of God upon you.\n\r\n\r"};
 
-constexpr const char* kNoChurch[] = {"Too bad you don't have a church...you", " don't have any \n\r",
-                                     "place for the whores!\n\r\n\r"};
+constexpr const char* kNoChurch[] = {"Too bad you don't have a church...you",
+                                     " don't have any \n\r", "place for the whores!\n\r\n\r"};
 
 // Ten new members, as far as the seats the choir leaves free allow, and 100
 // points of righteousness. `stats` is the record as the menu last read it.
@@ -165,11 +167,10 @@ constexpr const char* kShotAtAim[] = {
     "Guido just opened a violin case and pulled ", "out a sub machine gun.\n\r",
     "He points the weapon at you and pulls ", "the trigger.\n\r", "You hear....\n\r"};
 
-constexpr const char* kEscape[] = {"You run for your life.....bullets are whizzing ",
-                                   "by your ears!\n\r",
-                                   "You manage to escape...but your mission failed.\n\r",
-                                   "Oh, well. You can always try again later.\n\r\n\r",
-                                   "Press any key to continue......"};
+constexpr const char* kEscape[] = {
+    "You run for your life.....bullets are whizzing ", "by your ears!\n\r",
+    "You manage to escape...but your mission failed.\n\r",
+    "Oh, well. You can always try again later.\n\r\n\r", "Press any key to continue......"};
 
 void shot_at(int pn) {
   guido_fires(kShotAtAim);
@@ -187,10 +188,9 @@ constexpr const char* kSwagger[] = {
     "because GAWD is on your side.\n\r\n\r",
     "Yet, you do feel a little bit of fear.....\n\r\n\r"};
 
-constexpr const char* kCaught[] = {
-    "Ahh...yes. This seems like a good place to have sex in the\n\r",
-    "evangelical way. You are sure that no one will notice. You\n\r",
-    "have a seat in a dark corner and quietly begin to...\n\r\n\r"};
+constexpr const char* kCaught[] = {"Ahh...yes. This seems like a good place to have sex in the\n\r",
+                                   "evangelical way. You are sure that no one will notice. You\n\r",
+                                   "have a seat in a dark corner and quietly begin to...\n\r\n\r"};
 
 }  // namespace
 

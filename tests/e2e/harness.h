@@ -29,6 +29,9 @@ class GameDir {
 
   // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI).
   void write_door32(const std::string& user_name, int emulation = 0) const;
+  // A node directory with a drop file for `user_name`, beside the data
+  // files; returns its path for the door's /D.
+  std::string node(int node, const std::string& user_name) const;
 
   std::vector<uint8_t> read_bytes(const std::string& name) const;
   void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
