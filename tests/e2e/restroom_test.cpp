@@ -304,15 +304,13 @@ TEST(Graffiti, TheWallsAreShownAsDataThatCannotSteerTheScreen) {
 // Two callers at the writing prompt at once; each types his line in turn.
 struct TwoWriters {
   Restroom r{with(0, 1000)};
-  GameDir carl_drop;
-  TwoWriters(const std::vector<std::string>& lines) {
+  explicit TwoWriters(const std::vector<std::string>& lines) {
     r.set_walls(lines);
     r.dir.add_player(2, "Carl", evangelist("Carl"));
-    carl_drop.write_door32("Carl");
   }
   void write(const std::string& bob_line, const std::string& carl_line) {
     Door bob(r.dir, {"/D."});
-    Door carl(r.dir, {"/D" + carl_drop.file("DOOR32.SYS")});
+    Door carl(r.dir, {"/D" + r.dir.node(2, "Carl")});
     bob.type(kToRestroom + "G");
     carl.type(kToRestroom + "G");
     ASSERT_TRUE(bob.wait_for("[140 chars] \n\r>"));
