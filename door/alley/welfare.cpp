@@ -70,6 +70,8 @@ bool letter_waits(const common::welfare& w) {
   return w.award != 0 || w.ccard != 0 || w.badname != 0 || w.olimit != 0;
 }
 
+// An award that waited while a later application was denied is paid with
+// the reasons of the denial in the same letter.
 void read_letter(const std::string& handle, const common::welfare& w) {
   od_clr_scr();
   od_set_attrib(15);
@@ -85,7 +87,8 @@ void read_letter(const std::string& handle, const common::welfare& w) {
     od_disp_str("in cash, which could have just as easily have been spent padding\n\r");
     od_disp_str("the pockets of defense contractors were it not for people like \n\r");
     od_disp_str("you. We hope you're happy. \n\r\n\r\n\r");
-  } else {
+  }
+  if (w.ccard != 0 || w.badname != 0 || w.olimit != 0) {
     od_disp_str("    We are sorry to inform you that your application for assistance\n\r");
     od_disp_str("has been denied for the following reason(s):\n\r\n\r");
     od_set_attrib(14);
