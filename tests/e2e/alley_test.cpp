@@ -150,5 +150,168 @@ TEST(CrackHouse, CrackBoughtWithSevenMinutesLeftEndsTheDay) {
   EXPECT_EQ(a.me().money, 500.0f);
 }
 
+const std::string kPocketPool =
+    "You feel around in your pockets and find that you don't have\n\r";
+
+TEST(MoneyShop, TravellersChecksAreBoughtAt105) {
+  struct purchase {
+    float money;
+    int checks;
+    std::string n;
+    float after_money;
+    int after_checks;
+    std::string text;
+  };
+  const purchase cases[] = {
+      {210.0f, 0, "2", 0.0f, 2, "OK. You have purchased 2 traveller's checks.\n\r\n\r\n\rPress any key..."},
+      {210.0f, 0, "3", 210.0f, 0,
+       kPocketPool + "enough money to pay for these checks. You had better get out of\n\r"
+                     "here before the clerk thinks you're playing pocket pool!\n\r\n\r\n\rPress any key..."},
+      {210.0f, 5, "1", 105.0f, 6, "OK. You have purchased 1 traveller's check.\n\r"},
+      {210.0f, 0, "", 210.0f, 0, "OK. You have purchased 0 traveller's checks.\n\r"},
+      {1e6f, 32700, "67", 1e6f - 67 * 105, 32767, "OK. You have purchased 67 traveller's checks."},
+      {1e6f, 32700, "68", 1e6f, 32700,
+       "The clerk says you can't carry more than 32767 traveller's checks.\n\r\n\r\n\rPress any key..."},
+  };
+  for (const purchase& c : cases) {
+    common::player p = with_money(c.money);
+    p.checks = static_cast<int16_t>(c.checks);
+    Alley a(p);
+    const Result out = a.visit("DzA" + c.n + "\rx");
+    EXPECT_NE(out.screen.find("\fThe Money Shoppe\n\r\n\r"
+                              "This place looks like the welfare office, only a little more\n\r"
+                              "modern. A clerk sits behind a bulletproof glass window.\n\r\n\r"
+                              "[A]-Buy traveller's checks\n\r[B]-Wire money to another evangelist\n\r"
+                              "[C]-Cash traveller's checks\n\r[Q]-Get outta here\n\r"
+                              "\n\rThe clerk says, \"Whattadaya want?\" >\f"
+                              "$100 Traveller's checks are $105 each.\n\r\n\rYou have $"),
+              std::string::npos);
+    EXPECT_NE(out.screen.find("How many would you like to buy? (99 max) >" + c.n + "\n\r\n\r" +
+                              c.text),
+              std::string::npos)
+        << c.n;
+    EXPECT_EQ(a.me().money, c.after_money) << c.n;
+    EXPECT_EQ(a.me().checks, c.after_checks) << c.n;
+  }
+}
+
+TEST(MoneyShop, WiresGoOnlyToOtherPlayersAndCost110PerHundred) {
+  Alley lone(evangelist("Bob"));
+  EXPECT_NE(lone.visit("DBx").screen.find(
+                "\fWire money to which player?\n\r\n\r"
+                "There are no other evangelists in this game!\n\r\n\rPress any key..." +
+                kAlley),
+            std::string::npos);
+
+  struct wire {
+    float money;
+    std::string hundreds;
+    float after_money;
+    float carl_gets;
+    std::string text;
+  };
+  const wire cases[] = {
+      {1000.0f, "5", 450.0f, 500.0f, "OK. The money has been sent.\n\r\n\r\n\rPress any key..."},
+      {550.0f, "5", 0.0f, 500.0f, "OK. The money has been sent."},
+      {549.99f, "5", 549.99f, 0.0f,
+       kPocketPool + "enough money to pay for the wire. You had better get out of\n\r"
+                     "here before the clerk thinks you're playing pocket pool!\n\r\n\r\n\rPress any key..."},
+      {1000.0f, "", 1000.0f, 0.0f, "OK. The money has been sent."},
+  };
+  for (const wire& c : cases) {
+    Alley a(with_money(c.money));
+    a.dir.add_player(3, "Carl", evangelist("Carl"));
+    a.dir.add_player(5, "Dan", evangelist("Dan"));
+    // The own slot, a free slot, 0, nothing and 25 are refused.
+    const Result out = a.visit("DB1\r2\r0\r\r25\r3\r" + c.hundreds + "\rx");
+    EXPECT_NE(out.screen.find("\fWire money to which player?\n\r\n\r\n\r3) Carl\n\r5) Dan\n\r\n\r>1"
+                              "Which player? >2\n\rWhich player? >0\n\rWhich player? >\n\r"
+                              "Which player? >25\n\rWhich player? >3\n\r\f"
+                              "Wiring money to another player will cost you $110 for each\n\r"
+                              "$100. How many hundreds of dollars would you like to send?\n\r"
+                              "\n\rEnter amount in hundreds of dollars (99 max) >" +
+                              c.hundreds + "\n\r\n\r" + c.text),
+              std::string::npos)
+        << c.money;
+    EXPECT_EQ(a.me().money, c.after_money) << c.money;
+    EXPECT_EQ(a.dir.player(3).money, 35000.0f + c.carl_gets) << c.money;
+    EXPECT_EQ(a.dir.player(5).money, 35000.0f) << c.money;
+  }
+}
+
+TEST(MoneyShop, ChecksAreCashedOnlyByBullyingTheClerk) {
+  const std::string id_scene =
+      "\fThe clerk asks you for your ID. You feel around in your\n\r"
+      "pockets and realize that you have not even applied for a\n\r"
+      "driver's license since you joined this game. What excuse\n\r"
+      "will you give the clerk?\n\r\n\r"
+      "[A] Couldn't you go ahead and do it just this once?\n\r"
+      "[B] Uh, never mind, I'll go get a driver's license.\n\r"
+      "[C] Listen, you stupid bitch! I don't need a f*$%ing\n\r"
+      "    ID to cash traveller's checks!\n\r\n\r"
+      "What are you going to charm her with? >\f\n\r\n\r";
+  struct cashing {
+    int checks;
+    std::string keys;
+    int after_checks;
+    float after_money;
+    std::string text;
+  };
+  const cashing cases[] = {
+      {0, "", 0, 100.0f, "\fYou don't have any checks to cash!\n\r"},
+      {1, "0\r", 1, 100.0f,
+       "You have 1 traveller's check.\n\r\n\rHow many would you like to cash? (99 max) >0\n\r\n\r"
+       "Obviously you have better things to do than cash traveller's\n\rchecks!\n\r"},
+      {2, "3\r", 2, 100.0f,
+       "You have 2 traveller's checks.\n\r\n\rHow many would you like to cash? (99 max) >3\n\r\n\r" +
+           kPocketPool +
+           "that many checks! You had better get out of here before the\n\r"
+           "clerk thinks you're playing pocket pool!\n\r\n\r"},
+      {2, "2\rzA", 2, 100.0f,
+       id_scene + "The clerk just shrugs.  \"Policy is policy\", she replies.\n\r"},
+      {2, "2\rB", 2, 100.0f,
+       id_scene + "Good idea. You head out in search of the City of Shaz DMV.\n\r"},
+      {3, "2\rC", 1, 300.0f,
+       id_scene + "The clerk replies, \"Oops! You're right. Sorry, I'm new here.\"\n\r"
+                  "She hands you $200.00 in cash.\n\r"},
+  };
+  for (const cashing& c : cases) {
+    common::player p = with_money(100.0f);
+    p.checks = static_cast<int16_t>(c.checks);
+    Alley a(p);
+    const Result out = a.visit("DC" + c.keys + "x");
+    EXPECT_NE(out.screen.find(c.text + "\n\r\n\rPress any key..." + kAlley), std::string::npos)
+        << c.keys;
+    EXPECT_EQ(a.me().checks, c.after_checks) << c.keys;
+    EXPECT_EQ(a.me().money, c.after_money) << c.keys;
+  }
+  Alley a(with_money(100.0f));
+  EXPECT_NE(a.visit("DQ").screen.find("Whattadaya want?\" >" + kAlley), std::string::npos);
+}
+
+// Carl fills in the welfare form on node 2 while Bob wires him money: the
+// money is his when the form is decided, and stays his.
+TEST(MoneyShop, MoneyWiredToAPlayerPlayingElsewhereIsNeverLost) {
+  Alley a(with_money(1000.0f));
+  a.dir.add_player(2, "Carl", with_money(900.0f));
+  Door carl(a.dir, {"/D" + a.dir.node(2, "Carl")});
+  carl.type(kToMenu + "KyCarl\rthe street\r\r0\r");
+  ASSERT_TRUE(carl.wait_for("Are you an illegal alien? (y/n) >"));
+  Door bob(a.dir, {"/D."});
+  bob.type(kToAlley + "DB2\r5\r");
+  ASSERT_TRUE(bob.wait_for("OK. The money has been sent."));
+  carl.type("n");
+  ASSERT_TRUE(carl.wait_for("Press any key..."));
+  carl.type("xQyx");
+  bob.type("x" + kOut);
+  carl.finish();
+  bob.finish();
+  EXPECT_EQ(a.me().money, 450.0f);
+  const common::player c = a.dir.player(2);
+  EXPECT_EQ(c.money, 1400.0f);
+  EXPECT_EQ(c.plytime, 940);
+  EXPECT_EQ(c.handouts.olimit, 1);  // over the limit with the wired money
+}
+
 }  // namespace
 }  // namespace e2e
