@@ -313,5 +313,168 @@ TEST(MoneyShop, MoneyWiredToAPlayerPlayingElsewhereIsNeverLost) {
   EXPECT_EQ(c.handouts.olimit, 1);  // over the limit with the wired money
 }
 
+// The keys of a whole welfare form from the main menu.
+std::string form(const std::string& name, const std::string& card, const std::string& race,
+                 char alien) {
+  return "Ky" + name + "\r1 Main St.\r" + card + "\r" + race + "\r" + alien + "x";
+}
+
+TEST(Welfare, TheFormDecidesAndTheAwardWaitsForTheLetter) {
+  struct application {
+    float money;
+    std::string name, card, race;
+    char alien;
+    common::welfare decision;
+  };
+  const application cases[] = {
+      {1000.00f, "Bob", "1234", "0", 'n', {169, 0, 0, 0}},
+      {1000.00f, "Bob", "", "1", 'n', {169, 0, 0, 0}},
+      {1000.01f, "Bob", "", "1", 'n', {0, 0, 0, 1}},
+      {10.0f, "Bob", "12345", "", 'n', {0, 1, 0, 0}},
+      {10.0f, "bob", "", "", 'n', {0, 0, 1, 0}},
+      {5000.0f, "Bobby", "123456789", "3", 'y', {0, 1, 1, 1}},
+      {10.0f, "Bob", "", "9", 'Y', {369, 0, 0, 0}},  // a race above 5 counts as none
+  };
+  for (const application& c : cases) {
+    Alley a(with_money(c.money));
+    play(a.dir, kToMenu + form(c.name, c.card, c.race, c.alien) + "Qyx");
+    EXPECT_EQ(a.me().handouts, c.decision) << c.name << c.card << c.money;
+    EXPECT_EQ(a.me().money, c.money);
+    EXPECT_EQ(a.me().plytime, 940);
+  }
+  // Race 5 and the alien answer: 369 to 769 in steps of 100.
+  for (unsigned seed = 1; seed < 60000; seed += 6007) {
+    Alley a(with_money(10.0f));
+    play(a.dir, kToMenu + form("Bob", "", "5", 'y') + "Qyx", seed);
+    EXPECT_EQ(a.me().handouts.award, 369 + 100 * draws{seed}.random(5)) << seed;
+  }
+}
+
+TEST(Welfare, TheFormAsTheCallerSeesItAndDeclining) {
+  common::player p = with_money(10.0f);
+  p.plytime = 50;
+  Alley a(p);
+  const Result out = play(a.dir, kToMenu + "KzN" + "x" + form("Bob", "12", "2", 'n'));
+  EXPECT_NE(out.screen.find(
+                "\fThe City of Shaz Department of Economic Security\n\r\n\r"
+                "This place looks like a showroom for antique office equipment.\n\r"
+                "\n\rThe clerk grunts and gestures toward a clipboard. It \n\r"
+                "looks like she wants you to fill out an application. Do you want \n\r"
+                "to apply for assistance? (y/n) >"
+                "\n\r\n\rRight! There must be a better way to make money...\n\r"
+                "\n\r\n\rPress any key..."),
+            std::string::npos);
+  EXPECT_NE(out.screen.find(
+                "(y/n) >\f                  *** Application for Financial Assistance *** \n\r"
+                "\n\rFailure to properly complete this form may cause benefits\n\r"
+                "to be delayed or denied.\n\r\n\rPlease print your name >Bob"
+                "\n\r\n\rYour mailing address:\n\r>1 Main St.\n\r\n\rVisa/MC number >12"
+                "\n\r\n\rYour race? (check one)\n\r\n\r[0] Skip Question\n\r[1] Oriental\n\r"
+                "[2] White\n\r[3] Hispanic\n\r[4] Native American\n\r[5] Black\n\r>2"
+                "\n\r\n\rAre you an illegal alien? (y/n) >"
+                "\n\r\n\rOK. Keep watching your mailbox.\n\r\n\r\n\rPress any key..."),
+            std::string::npos);
+  // The application takes the last 50 minutes, and the day ends.
+  EXPECT_EQ(a.me().plytime, 0);
+  EXPECT_NE(out.screen.find("Your time is up for today."), std::string::npos);
+}
+
+const std::string kLetterhead =
+    "Department of Financial Assistance\n\r101 West Church Street\n\rCity of Shaz\n\r\n\r"
+    "re: case#501564657846578465784301651\n\rDear Bob;\n\r\n\r";
+const std::string kApproval =
+    "    We are sorry to inform you that we could find no legitimate\n\r"
+    "reason to deny your welfare benefits. Enclosed is $169\n\r"
+    "in cash, which could have just as easily have been spent padding\n\r"
+    "the pockets of defense contractors were it not for people like \n\r"
+    "you. We hope you're happy. \n\r\n\r\n\r";
+const std::string kReasons =
+    "    We are sorry to inform you that your application for assistance\n\r"
+    "has been denied for the following reason(s):\n\r\n\r"
+    "    You have a major credit card, which makes you ineligible under\n\r"
+    "City of Shaz Revised Statute #329059821-7589431-75321.\n\r\n\r"
+    "    The name on your application did not match the name in our records.\n\r\n\r"
+    "    Your cash on hand exceeded the maximum allowable limit.\n\r\n\r";
+const std::string kSignature =
+    "                                      Very truly Yours,\n\r"
+    "                                      Edna Quimby, caseworker\n\r\n\rPress any key...";
+
+// The post office with the letters it hands over: the queue's draws, the
+// letter, and nothing the second time.
+TEST(PostOffice, TheLetterIsReadOnceAndPaysItsAward) {
+  struct letter {
+    common::welfare waiting;
+    std::string text;
+    float pays;
+  };
+  const letter cases[] = {
+      {{169, 0, 0, 0}, kLetterhead + kApproval + kSignature, 169.0f},
+      {{0, 1, 1, 1}, kLetterhead + kReasons + kSignature, 0.0f},
+      // An award that waited while a later application was denied.
+      {{169, 1, 1, 1}, kLetterhead + kApproval + kReasons + kSignature, 169.0f},
+  };
+  for (const letter& c : cases) {
+    common::player p = with_money(100.0f);
+    p.handouts = c.waiting;
+    Alley a(p);
+    const unsigned seed = 4242;
+    draws d{seed};
+    const int ticket = 25 + d.random(74);
+    const int ahead = 1 + d.random(20);
+    const Result out = a.visit("ATWxnyx", seed);
+    EXPECT_NE(out.screen.find(
+                  "\fThe City of Shaz Post Office\n\r\n\r"
+                  "This place is really big! There is a long counter with\n\r"
+                  "ten service windows. Eight of them are closed. There is\n\r"
+                  "a ticket dispenser here in front of you.\n\r\n\r"
+                  "Would you like to take a number or leave? (t/l) >\n\r\n\rYour ticket number is " +
+                  std::to_string(ticket) + ". Now serving " + std::to_string(ticket - ahead) +
+                  ". Would you like\n\rto stick around and wait, or leave? (w/l) >"
+                  "\n\r\n\rOK, after waiting around for " +
+                  std::to_string(3 * ahead) +
+                  " minutes, you finally make it\n\rto the counter.\n\r\n\rPress any key..."
+                  "\fThe clerk says, \"You have a letter from the welfare\n\r"
+                  "office. Want to read it? (y/y) >\f" +
+                  c.text + kAlley),
+              std::string::npos)
+        << c.waiting.award;
+    EXPECT_EQ(a.me().money, 100.0f + c.pays);
+    EXPECT_EQ(a.me().handouts, common::welfare{});
+    EXPECT_EQ(a.me().plytime, 1000 - 3 * ahead);
+    // Read once: the next visit finds no mail, after the wait.
+    const Result again = a.visit("ATWxx", seed);
+    EXPECT_NE(again.screen.find("to the counter.\n\r\n\rPress any key...\f"
+                                "\n\rI don't see any mail for you here. Sorry.\n\r"
+                                "\n\rPress any key..." +
+                                kAlley),
+              std::string::npos);
+    EXPECT_EQ(a.me().money, 100.0f + c.pays);
+  }
+}
+
+TEST(PostOffice, LeavingBeforeTheWaitCostsNothing) {
+  common::player p = with_money(100.0f);
+  p.handouts = {169, 0, 0, 0};
+  Alley a(p);
+  const Result out = a.visit("AxLATxL");
+  EXPECT_EQ(count(out.screen, "Would you like to take a number or leave? (t/l) >"), 2);
+  EXPECT_EQ(count(out.screen, "to stick around and wait, or leave? (w/l) >" + kAlley), 1);
+  EXPECT_EQ(a.me(), p);
+}
+
+TEST(Welfare, ADenialKeepsAWaitingAward) {
+  common::player p = with_money(5000.0f);
+  p.handouts = {269, 0, 0, 0};
+  Alley a(p);
+  play(a.dir, kToMenu + form("Bob", "", "0", 'n') + "Qyx");
+  EXPECT_EQ(a.me().handouts, (common::welfare{269, 0, 0, 1}));
+  // A new approval replaces the waiting award with a fresh one.
+  common::player poorer = a.me();
+  poorer.money = 10.0f;
+  a.dir.set_player(1, poorer);
+  play(a.dir, kToMenu + form("Bob", "", "0", 'n') + "Qyx");
+  EXPECT_EQ(a.me().handouts, (common::welfare{169, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace e2e
