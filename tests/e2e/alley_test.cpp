@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/back_rooms.h"
 
 namespace e2e {
 namespace {
@@ -20,15 +20,8 @@ const std::string kAlley =
 const std::string kToAlley = kToMenu + "IE";
 const std::string kOut = "BXQyx";
 
-// One caller "Bob" in slot 1 with the given record.
-struct Alley {
-  GameDir dir;
-  explicit Alley(const common::player& p) { dir.add_caller(1, "Bob", p); }
-  // Plays the keys in the alley, then leaves it and quits.
-  Result visit(const std::string& keys, unsigned seed = 1) {
-    return play(dir, kToAlley + keys + kOut, seed);
-  }
-  common::player me() const { return dir.player(1); }
+struct Alley : BackRoom {
+  explicit Alley(const common::player& p) : BackRoom(p, kToAlley, kOut) {}
 };
 
 common::player with_money(float money) {
@@ -56,11 +49,7 @@ TEST(Alley, AGuestTossedOutOfTheWhorehouseLandsInTheAlley) {
 TEST(Alley, ShortOfTimeTheAlleyShowsNothing) {
   Alley a(evangelist("Bob"));
   Door door(a.dir, {"/D."});
-  door.type(kToMenu + "I");
-  ASSERT_TRUE(door.wait_for("What'll it be? >"));
-  common::player p = a.me();
-  p.plytime = 4;
-  a.dir.set_player(1, p);
+  a.in_whorehouse_with(door, 4);
   door.type("E");
   ASSERT_TRUE(door.wait_for("Enter thy command >"));
   door.type("Qyx");
@@ -137,11 +126,7 @@ TEST(CrackHouse, BuyingReasoningAndRunning) {
 TEST(CrackHouse, CrackBoughtWithSevenMinutesLeftEndsTheDay) {
   Alley a(with_money(1000.0f));
   Door door(a.dir, {"/D."}, seed_drawing(10, 0));
-  door.type(kToMenu + "I");
-  ASSERT_TRUE(door.wait_for("What'll it be? >"));
-  common::player p = a.me();
-  p.plytime = 7;
-  a.dir.set_player(1, p);
+  a.in_whorehouse_with(door, 7);
   door.type("ECAx");
   ASSERT_TRUE(door.wait_for("Press a key to return to the BBS..."));
   door.type("x");

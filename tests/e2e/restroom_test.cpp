@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/back_rooms.h"
 
 namespace e2e {
 namespace {
@@ -29,15 +29,9 @@ const std::string kMenu =
 const std::string kToRestroom = kToMenu + "ID";
 const std::string kOut = "XXQyx";
 
-// One caller "Bob" in slot 1 with the given record.
-struct Restroom {
-  GameDir dir;
-  explicit Restroom(const common::player& p) { dir.add_caller(1, "Bob", p); }
-  // Plays the keys in the restroom, then leaves it and quits.
-  Result visit(const std::string& keys, unsigned seed = 1) {
-    return play(dir, kToRestroom + keys + kOut, seed);
-  }
-  common::player me() const { return dir.player(1); }
+// The restroom, and its walls as graph.dat holds them.
+struct Restroom : BackRoom {
+  explicit Restroom(const common::player& p) : BackRoom(p, kToRestroom, kOut) {}
 
   void set_walls(const std::vector<std::string>& lines) const {
     std::vector<uint8_t> block(1600, 0);
@@ -105,15 +99,11 @@ TEST(Restroom, ToiletAndHandsMoveRighteousnessWithinBounds) {
 TEST(Restroom, ShortOfTimeTheRestroomShowsNothingOrSendsThePlayerBack) {
   Restroom r(with(0, 100));
   Door door(r.dir, {"/D."});
-  door.type(kToMenu + "I");
-  ASSERT_TRUE(door.wait_for("What'll it be? >"));
-  r.dir.set_player(1, with(0, 4));  // the time ran short while he stood there
+  r.in_whorehouse_with(door, 4);  // the time ran short while he stood there
   door.type("D");
   ASSERT_TRUE(door.wait_for("Enter thy command >"));
   r.dir.set_player(1, with(0, 50));
-  door.type("I");
-  ASSERT_TRUE(door.wait_for("What'll it be? >"));
-  r.dir.set_player(1, with(0, 7));
+  r.in_whorehouse_with(door, 7);
   door.type("DAxx");  // the toilet leaves 2 minutes: back without a menu
   ASSERT_TRUE(door.wait_for("Press a key to return to the BBS..."));
   door.type("x");
