@@ -130,8 +130,8 @@ constexpr const char* kGlory[] = {"That is assuming, of course, that you have ",
 constexpr const char* kNoChurch[] = {"Too bad you don't have a church...you",
                                      " don't have any \n\r", "place for the whores!\n\r\n\r"};
 
-// Ten new members, as far as the seats the choir leaves free allow, and 100
-// points of righteousness. `stats` is the record as the menu last read it.
+// Ten new members, up to the seats the choir leaves free (zero, not less,
+// when the choir takes them all), and 100 points of righteousness. `stats` is the record as the menu last read it.
 void whores_converted(int pn) {
   od_clr_scr();
   od_set_attrib(11);
