@@ -20,10 +20,10 @@ std::string dorinfo_name(int node) {
   return std::string("DORINFO") + n + ".DEF";
 }
 
+// Another node's DORINFOn.DEF is never taken: it names another caller.
 std::string find_in(const std::string& dir, int node) {
   std::vector<std::string> names = {"DOOR32.SYS", "DOOR.SYS"};
   if (node >= 1 && node <= 35) names.push_back(dorinfo_name(node));
-  if (node != 1) names.push_back(dorinfo_name(1));
   for (const std::string& name : names) {
     std::string path = find_file_nocase(dir, name);
     if (!path.empty()) return path;
@@ -53,12 +53,14 @@ std::vector<std::string> read_lines(std::ifstream& in, size_t count) {
 
 }  // namespace
 
-std::string find_drop_file(const std::string& info_path, int node, std::string* error) {
-  if (info_path.empty()) return find_in(".", node);
+std::string find_drop_file(const std::string& info_path, int node, bool required, std::string* error) {
+  const std::string dir = info_path.empty() ? "." : info_path;
   std::error_code ec;
-  if (fs::is_directory(info_path, ec)) {
-    std::string path = find_in(info_path, node);
-    if (path.empty()) *error = info_path + ": no DOOR32.SYS, DOOR.SYS or DORINFOn.DEF in this directory";
+  if (fs::is_directory(dir, ec)) {
+    std::string path = find_in(dir, node);
+    if (path.empty() && required)
+      *error = (info_path.empty() ? std::string("the working directory") : info_path) +
+               ": no DOOR32.SYS, DOOR.SYS or " + dorinfo_name(node) + " there";
     return path;
   }
   fs::path p(info_path);
@@ -104,11 +106,13 @@ bool read_drop_file(const std::string& path, drop_info* info, std::string* error
   const char* name_lines = "";
   switch (kind) {
     case format::door32:
+      // Some BBSes leave the real name empty for callers known by alias only.
       d.name = trim(line(6));
+      if (d.name.empty()) d.name = trim(line(7));
       d.minutes_left = to_int(line(9), 0);
       d.emulation = std::clamp(to_int(line(10), 0), 0, 4);
       d.node = to_int(line(11), 0);
-      name_lines = "line 6";
+      name_lines = "lines 6 and 7";
       break;
     case format::door_sys:
       d.name = trim(line(10));

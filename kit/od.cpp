@@ -142,11 +142,13 @@ int wait_key() {
 
 const char* prog_name() { return *od_control.od_prog_name != '\0' ? od_control.od_prog_name : "door"; }
 
-// A missing or unusable drop file ends the program before the game touches
-// anything.
-[[noreturn]] void refuse(const std::string& error) {
-  std::fprintf(stderr, "%s: %s\n", prog_name(), error.c_str());
-  std::exit(0);
+constexpr char kNotSetUp[] = "This door is not set up correctly. Please tell the sysop.\r\n";
+
+// Every pause and retry wait: the caller first sees what is pending, and his
+// hang-up ends the door at once.
+void wait_on_line(int ms) {
+  flush();
+  if (!state.term->pause(ms)) caller_gone();
 }
 
 // Without a drop file the sysop plays at the console and names the player.
@@ -170,24 +172,31 @@ void kit::start_session(terminal& term, clock& clk, end_fn end) {
   state.keys = std::make_unique<key_reader>(term);
   if (od_control.user_timelimit > 0) state.time_up_ms = clk.now_ms() + od_control.user_timelimit * int64_t{60000};
   state.up = true;
+  platform::set_waiter(wait_on_line);
 }
 
-void kit::stop_session() { state = kit_state{}; }
+void kit::stop_session() {
+  platform::set_waiter(nullptr);
+  state = kit_state{};
+}
 
 void od_set_info_path(const char* path) { copy_cut(od_control.info_path, path); }
+
+void od_early_init() { kit::prepare_stdio(); }
 
 void od_init() {
   if (state.up) return;
   std::string error;
-  std::string path = kit::find_drop_file(od_control.info_path, od_control.od_node, &error);
-  if (!error.empty()) refuse(error);
+  std::string path = kit::find_drop_file(od_control.info_path, od_control.od_node,
+                                         od_control.drop_file_required, &error);
+  if (!error.empty()) od_setup_error(error);
   od_control.local_mode = path.empty();
   if (od_control.local_mode) {
     od_control.user_emulation = 1;
     od_control.user_timelimit = 0;
   } else {
     kit::drop_info drop;
-    if (!kit::read_drop_file(path, &drop, &error)) refuse(error);
+    if (!kit::read_drop_file(path, &drop, &error)) od_setup_error(error);
     copy_cut(od_control.user_name, drop.name);
     od_control.user_emulation = drop.emulation;
     od_control.user_timelimit = drop.minutes_left;
@@ -195,6 +204,7 @@ void od_init() {
   }
 
   stdio_line = kit::open_stdio();
+  if (ansi()) kit::reset_colours_at_exit();
   std::atexit(flush_at_exit);
   kit::start_session(*stdio_line, kit::steady_clock(), exit_program);
   if (od_control.local_mode) log_in_locally();
@@ -206,7 +216,7 @@ void od_flush() {
 }
 
 void od_sleep(int ms) {
-  od_flush();
+  bring_up();
   platform::pause_ms(ms);
 }
 
@@ -310,4 +320,19 @@ void od_exit(int errorlevel, bool /*hangup*/) {
   }
   if (state.up) flush();
   end(errorlevel);
+}
+
+void od_setup_error(const std::string& details, const char* caller_line) {
+  std::fprintf(stderr, "%s: %s\n", prog_name(), details.c_str());
+  if (caller_line == nullptr) caller_line = kNotSetUp;
+  if (state.up) {
+    send(caller_line);
+    if (!state.gone) flush_at_exit();
+  } else {
+    // The drop file names the line; before it is read the caller is on
+    // standard output, as on every BBS that runs doors over stdio.
+    std::fputs(caller_line, stdout);
+    std::fflush(stdout);
+  }
+  end(1);
 }

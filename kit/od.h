@@ -6,6 +6,7 @@
 // Any operation used before od_init() brings the kit up itself.
 
 #include <cstddef>
+#include <string>
 
 struct od_control_t {
   // Set by the door before od_init.
@@ -15,6 +16,7 @@ struct od_control_t {
                                       // (PEWBR_INACTIVITY=n in the environment overrides it)
   void (*od_before_exit)() = nullptr; // called by od_exit before the kit shuts down
   int od_node = 1;                    // node number, selects DORINFOn.DEF
+  bool drop_file_required = false;    // /D or /N was given: no local login
 
   // Filled by od_init.
   char user_name[36] = "";            // the caller's BBS name, the game's key
@@ -28,17 +30,19 @@ extern od_control_t od_control;
 // Copies `path` into od_control.info_path, cut to fit.
 void od_set_info_path(const char* path);
 
-// Reads the drop file (or asks the local sysop for a name) and brings up the
-// caller's line. A missing or malformed drop file ends the program with a
-// message on the local console and status 0.
+// Takes the caller's terminal raw and catches hang-ups. The door calls it
+// first thing, so that keys typed early are kept and not echoed; od_init
+// does it too.
+void od_early_init();
+
+// Reads the drop file (or, when none is required and the working directory
+// has none, asks the local sysop for a name) and brings up the caller's line.
+// A missing or malformed drop file is a set-up error.
 void od_init();
 
-// Output collects in a buffer. Waiting for a key and ending send it; call
-// od_flush before pausing so the caller sees what came before the pause.
+// Output collects in a buffer. Waiting for a key, every pause and retry wait,
+// and ending send it.
 void od_flush();
-
-// Shows what is pending, then pauses (skipped when PEWBR_FAST=1).
-void od_sleep(int ms);
 
 void od_disp_str(const char* text);
 void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -55,7 +59,13 @@ void od_input_str(char* buf, int max, unsigned char lo, unsigned char hi);
 // caller's terminal is picked. Looks in the working directory first, then in
 // the installed art directory. Returns false when no file was found.
 bool od_send_file(const char* name);
-// Shows what is pending, then pauses (skipped when PEWBR_FAST=1).
+// Shows what is pending, then pauses (skipped when PEWBR_FAST=1). A hang-up
+// ends the door at once, as at a key wait.
 void od_sleep(int ms);
-// Calls od_before_exit, restores the terminal and ends the program.
+// Calls od_before_exit, restores the terminal (colours included) and ends the
+// program.
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
+// The door is not set up right: the caller gets `caller_line` (by default a
+// plain line asking him to tell the sysop), standard error gets `details` for
+// the sysop, and the program ends with status 1.
+[[noreturn]] void od_setup_error(const std::string& details, const char* caller_line = nullptr);

@@ -9,18 +9,27 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 namespace kit {
 namespace {
 
+constexpr char kColourReset[] = "\x1b[0m";
+
 termios saved_termios;
 volatile std::sig_atomic_t raw_mode = 0;
 volatile std::sig_atomic_t hung_up = 0;
+volatile std::sig_atomic_t reset_colours = 0;
 // A hang-up signal writes a byte here, so a read waiting in poll() wakes even
 // when the signal lands just before poll() starts.
 int wake_fds[2] = {-1, -1};
 
+// Async-signal-safe: the second hang-up signal calls it.
 void restore_terminal() {
+  if (reset_colours) {
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kColourReset, sizeof kColourReset - 1);
+    reset_colours = 0;
+  }
   if (raw_mode) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     raw_mode = 0;
@@ -28,8 +37,8 @@ void restore_terminal() {
 }
 
 // The first signal only marks the line gone: the kit ends the program at its
-// next read or write, so the game is never cut off half-way through writing
-// its files. A second signal means the door is stuck elsewhere.
+// next read, write or wait, so the game is never cut off half-way through
+// writing its files. A second signal means the door is stuck elsewhere.
 void on_hangup(int) {
   if (hung_up) {
     restore_terminal();
@@ -50,10 +59,7 @@ void enter_raw_mode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: keys typed ahead must survive.
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-    raw_mode = 1;
-    std::atexit(restore_terminal);
-  }
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_mode = 1;
 }
 
 void catch_hangups() {
@@ -65,6 +71,11 @@ void catch_hangups() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked write returns EINTR and sees the mark
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 class stdio_terminal : public terminal {
@@ -86,48 +97,73 @@ class stdio_terminal : public terminal {
   }
 
   int read_byte(int timeout_ms) override {
-    if (pos_ < len_) return buf_[pos_++];
     for (;;) {
-      if (hung_up) return kGone;
-      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fds[0], POLLIN, 0}};
-      int ready = poll(fds, 2, timeout_ms);
-      if (ready == 0) return kTimeout;
-      if (ready < 0 || fds[1].revents != 0) {
-        if (ready < 0 && errno != EINTR) return kGone;
-        continue;
-      }
-      ssize_t n = ::read(STDIN_FILENO, buf_, sizeof buf_);
-      if (n > 0) {
-        pos_ = 1;
-        len_ = static_cast<size_t>(n);
-        return buf_[0];
-      }
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return kGone;  // end of input, or EIO once the line dropped
+      if (pos_ < in_.size()) return static_cast<unsigned char>(in_[pos_++]);
+      if (hung_up || ended_) return kGone;
+      if (!fill(timeout_ms)) return kTimeout;
+    }
+  }
+
+  bool pause(int ms) override {
+    const int64_t until = now_ms() + ms;
+    for (;;) {
+      if (hung_up || (ended_ && pos_ == in_.size())) return false;
+      const int64_t left = until - now_ms();
+      if (left <= 0) return true;
+      fill(static_cast<int>(left));
     }
   }
 
  private:
-  unsigned char buf_[256];
+  // Waits up to `timeout_ms` for the caller's bytes and keeps them; false
+  // when the time passed without any. End of input marks the line ended.
+  bool fill(int timeout_ms) {
+    // Once input has ended only a signal can still arrive.
+    pollfd fds[2] = {{ended_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wake_fds[0], POLLIN, 0}};
+    int ready = poll(fds, 2, timeout_ms);
+    if (ready == 0) return false;
+    if (ready < 0 || fds[0].revents == 0) return true;  // EINTR or a signal: look again
+    if (pos_ == in_.size()) {
+      in_.clear();
+      pos_ = 0;
+    }
+    char buf[256];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      in_.append(buf, static_cast<size_t>(n));
+    } else if (!(n < 0 && (errno == EINTR || errno == EAGAIN))) {
+      ended_ = true;  // end of input, or EIO once the line dropped
+    }
+    return true;
+  }
+
+  std::string in_;  // read from the caller, handed out from pos_
   size_t pos_ = 0;
-  size_t len_ = 0;
+  bool ended_ = false;
 };
 
 class steady : public clock {
  public:
-  int64_t now_ms() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
+  int64_t now_ms() override { return kit::now_ms(); }
 };
 
 }  // namespace
 
-std::unique_ptr<terminal> open_stdio() {
+void prepare_stdio() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   catch_hangups();
   enter_raw_mode();
+  std::atexit(restore_terminal);
+}
+
+std::unique_ptr<terminal> open_stdio() {
+  prepare_stdio();
   return std::make_unique<stdio_terminal>();
 }
+
+void reset_colours_at_exit() { reset_colours = 1; }
 
 clock& steady_clock() {
   static steady c;

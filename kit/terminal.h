@@ -22,6 +22,9 @@ class terminal {
   virtual bool write(std::string_view bytes) = 0;
   // The next byte from the caller, kTimeout or kGone.
   virtual int read_byte(int timeout_ms) = 0;
+  // Lets `ms` milliseconds pass, keeping what the caller types meanwhile;
+  // false at once when he hangs up and nothing he typed is left to read.
+  virtual bool pause(int ms) = 0;
 };
 
 class clock {
@@ -31,10 +34,18 @@ class clock {
   virtual int64_t now_ms() = 0;
 };
 
-// The caller on standard input and output. On a terminal the input side goes
-// raw until the program ends; SIGHUP, SIGTERM and SIGINT make the line report
-// kGone from then on (a second such signal ends the program at once).
+// Readies standard input: on a terminal it goes raw until the program ends,
+// and SIGHUP, SIGTERM and SIGINT make the line report kGone from then on (a
+// second such signal ends the program at once). Done once; open_stdio does it
+// too, but a door calls it first thing, before a key typed early is echoed.
+void prepare_stdio();
+
+// The caller on standard input and output.
 std::unique_ptr<terminal> open_stdio();
+
+// At every end from here on, even by a second hang-up signal, the console
+// gets its colours back (SGR 0). For ANSI callers.
+void reset_colours_at_exit();
 clock& steady_clock();
 
 }  // namespace kit

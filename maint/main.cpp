@@ -3,14 +3,21 @@
 // and gives every remaining player a fresh day. Doors may be playing
 // meanwhile: every record changes in one locked read-modify-write, and the
 // day-tracking file is held from its read to its write.
+//
+//   pbmaint [--force]
+//
+// One run per calendar day: a second one is refused unless forced.
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/records.h"
 #include "maint/game_files.h"
+#include "maint/run_day.h"
 
 namespace {
 
@@ -123,17 +130,59 @@ void new_day(common::player& p) {
     p.congsize = static_cast<int16_t>(std::max(seats - p.choir, 0));
 }
 
+constexpr const char* kUsage =
+    "usage: pbmaint [--force]\n"
+    "  The daily maintenance run, in the game directory: ages every player's days\n"
+    "  away, deletes those away too long and gives the others a fresh day.\n"
+    "  A second run on the same calendar day is refused; the date of the last\n"
+    "  run is kept in pbmaint.day beside the data files.\n"
+    "  --force  run again on a day that has had its run\n"
+    "  --help   show this text\n";
+
+enum class command { run, force, help, bad };
+
+command read_command(int argc, char** argv) {
+  if (argc == 1) return command::run;
+  if (argc > 2) return command::bad;
+  const std::string_view arg = argv[1];
+  if (arg == "--force") return command::force;
+  if (arg == "--help") return command::help;
+  return command::bad;
+}
+
+// True, and the sysop told so, when the day's run has been made.
+bool already_ran(const maint::run_day_file& run_day, const std::string& day) {
+  if (!run_day.ran_on(day)) return false;
+  std::printf("pbmaint: the maintenance already ran today (%s); use --force to run it again.\n",
+              day.c_str());
+  return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const command cmd = read_command(argc, argv);
+  if (cmd == command::help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cmd == command::bad) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const bool force = cmd == command::force;
   maint::check_files();
-  if (!platform::locks_honoured(".")) {
-    std::fputs(
-        "pbmaint: file locks do not work in this directory; keep the game on a local "
-        "filesystem\n",
-        stderr);
+  if (const auto probe = platform::probe_locks(kPlayerFile.name);
+      probe.support != platform::LockSupport::honoured) {
+    std::fprintf(stderr,
+                 "pbmaint: file locks do not work for the game's data files (%s); keep the "
+                 "game on a local filesystem\n",
+                 probe.cause.c_str());
     return 1;
   }
+  maint::run_day_file run_day;
+  const std::string day = maint::today();
+  if (!force && already_ran(run_day, day)) return 0;
   say("Deleting inactive players...\n\r");
   common::name_table names;
   {
@@ -142,10 +191,14 @@ int main() {
     // this one. A door never holds another data file while it waits for this
     // one, so our waits for the others below cannot close a circle.
     SharedFile day_file = maint::open_file(kDayFile, Access::read_write, Sharing::deny_write);
+    // A run that got in first while we waited has made the day's run.
+    if (!force && already_ran(run_day, day)) return 0;
     common::lastonxxx daze = read_daze(day_file);
     names = get_usrnames();
     delete_inactive(daze, names);
     write_daze(day_file, daze);
+    // The players have aged: a repeat would age them again.
+    if (!run_day.record(day)) maint::cannot_keep_day("write");
   }
   say("Performing maintenance on active players...\n\r");
   for (int pn = 0; pn < common::kSlots; ++pn)

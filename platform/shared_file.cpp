@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -21,6 +22,11 @@ constexpr off_t kHasRead = kGuard + 1;
 constexpr off_t kHasWrite = kGuard + 2;
 constexpr off_t kDeniesRead = kGuard + 3;
 constexpr off_t kDeniesWrite = kGuard + 4;
+// Bytes of their own, above the sharing bytes: the start-up probe's, and one
+// presence byte per door playing (nodes are numbered up to 255).
+constexpr off_t kProbe = kGuard + 8;
+constexpr off_t kPresence = kGuard + 16;
+constexpr int kPresenceBytes = 256;
 
 // The guard is held for a handful of system calls, so a busy guard is worth a
 // few short waits before the caller is told "conflict" (about 1 ms in all).
@@ -226,26 +232,122 @@ bool SharedFile::write_at(uint64_t offset, std::span<const uint8_t> buf) {
 
 namespace {
 
-// One description's write lock must shut out another's. The lock goes on the
-// guard byte: some filesystems refuse lock offsets that high, and it is there
-// that every open will need them.
-bool second_lock_refused(int a, int b) {
-  if (!set_lock(a, F_WRLCK, kGuard, 1)) return false;  // EINVAL: no OFD locks here
-  return !set_lock(b, F_WRLCK, kGuard, 1) && is_conflict(errno);
+std::string errno_text(int err) { return std::strerror(err); }
+
+// A descriptor opened only for locks of its own: read-write, as write locks
+// need, and never a FIFO or device planted at the path.
+int open_for_locks(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && !is_regular(fd)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// True while `fd` is still the file at `path`: a reset renames a new game
+// into place, and locks on the old one guard nothing.
+bool still_at(int fd, const std::string& path) {
+  struct stat open_st {};
+  struct stat path_st {};
+  return ::fstat(fd, &open_st) == 0 && ::stat(path.c_str(), &path_st) == 0 &&
+         open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+
+// A lock refused for any reason but a conflict: the filesystem does not do
+// open file description locks (EINVAL), or not at offsets this high, or has
+// no lock service (ENOLCK).
+std::string no_locks_cause(const std::string& path, int err) {
+  return path + ": locks are refused (" + errno_text(err) + ")";
+}
+
+// One description's write lock must shut out another's. A conflict on the
+// first lock is another door's probe at this very moment, which shows that
+// locks work as well.
+LockProbe second_lock_refused(const std::string& path, int a, int b) {
+  if (!set_lock(a, F_WRLCK, kProbe, 1)) {
+    if (is_conflict(errno)) return {LockSupport::honoured, ""};
+    return {LockSupport::broken, no_locks_cause(path, errno)};
+  }
+  if (set_lock(b, F_WRLCK, kProbe, 1))
+    return {LockSupport::broken,
+            path + ": a second open was granted a lock that the first one holds"};
+  if (!is_conflict(errno)) return {LockSupport::broken, no_locks_cause(path, errno)};
+  return {LockSupport::honoured, ""};
+}
+
+// A door's mark is a lock on one byte; a reset's hold spans them all.
+bool door_mark_at(int fd, off_t byte) {
+  struct flock fl = lock_range(F_WRLCK, byte, 1);
+  int rc;
+  do rc = ::fcntl(fd, F_OFD_GETLK, &fl);
+  while (rc < 0 && errno == EINTR);
+  return rc == 0 && fl.l_type != F_UNLCK && fl.l_len == 1;
 }
 
 }  // namespace
 
-bool locks_honoured(const std::string& dir) {
-  std::string path = dir + "/.pewbr-probe-XXXXXX";
-  const int a = ::mkostemp(path.data(), O_CLOEXEC);
-  if (a < 0) return false;
-  const int b = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  ::unlink(path.c_str());
-  const bool honoured = b >= 0 && second_lock_refused(a, b);
-  if (b >= 0) ::close(b);
-  ::close(a);
-  return honoured;
+LockProbe probe_locks(const std::string& path) {
+  LockHolder a(open_for_locks(path));
+  if (!a.held()) return {LockSupport::untested, path + ": " + errno_text(errno)};
+  LockHolder b(open_for_locks(path));
+  if (!b.held()) return {LockSupport::untested, path + ": " + errno_text(errno)};
+  return second_lock_refused(path, a.fd(), b.fd());
+}
+
+LockHolder::LockHolder(LockHolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+LockHolder& LockHolder::operator=(LockHolder&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+LockHolder::~LockHolder() { release(); }
+
+void LockHolder::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+MarkResult mark_presence(const std::string& path, LockHolder& mark) {
+  LockHolder fd(open_for_locks(path));
+  if (!fd.held()) return MarkResult::unusable;
+  for (int k = 0; k < kPresenceBytes; ++k) {
+    if (set_lock(fd.fd(), F_WRLCK, kPresence + k, 1)) {
+      if (!still_at(fd.fd(), path)) return MarkResult::busy;
+      mark = std::move(fd);
+      return MarkResult::marked;
+    }
+    if (!is_conflict(errno)) return MarkResult::unusable;
+  }
+  return MarkResult::busy;
+}
+
+int doors_present(const std::string& path) {
+  LockHolder fd(open_for_locks(path));
+  int present = 0;
+  if (fd.held())
+    for (int k = 0; k < kPresenceBytes; ++k) present += door_mark_at(fd.fd(), kPresence + k);
+  return present;
+}
+
+HoldResult hold_out_doors(const std::string& path, LockHolder& hold) {
+  LockHolder fd(open_for_locks(path));
+  // No regular file there: no door can have marked it.
+  if (!fd.held())
+    return errno == ENOENT || errno == EISDIR || errno == EINVAL ? HoldResult::held
+                                                                 : HoldResult::failed;
+  if (!set_lock(fd.fd(), F_WRLCK, kPresence, kPresenceBytes))
+    return is_conflict(errno) ? HoldResult::conflict : HoldResult::failed;
+  if (!still_at(fd.fd(), path)) return HoldResult::conflict;
+  hold = std::move(fd);
+  return HoldResult::held;
 }
 
 }  // namespace platform

@@ -67,8 +67,65 @@ class SharedFile {
   Access access_ = Access::read;
 };
 
-// True when files in `dir` honour the locks above (the lock test of a
-// start-up probe). Uses a short-lived unlinked file; touches nothing else.
-bool locks_honoured(const std::string& dir);
+// The start-up probe: whether the filesystem of the existing file at `path`
+// honours the locks above, tried by two opens of it that lock a probe byte of
+// their own at the lock bytes. Creates nothing and touches no data byte.
+enum class LockSupport {
+  honoured,
+  broken,    // the locks do not work; `cause` says why
+  untested,  // the file could not be opened; its own check will report it
+};
+struct LockProbe {
+  LockSupport support;
+  std::string cause;
+};
+LockProbe probe_locks(const std::string& path);
+
+// Presence marks. A door marks itself present in a game for its whole visit:
+// a write lock on a presence byte of its own in the player file, above the
+// sharing bytes, through a descriptor opened only for that. The mark shares
+// nothing with the sharing claims or region locks, so it blocks nobody; a
+// reset holds every presence byte while it replaces the game, so that no door
+// arrives meanwhile. A mark lasts until its holder is destroyed or the process
+// ends.
+class LockHolder {
+ public:
+  LockHolder() = default;
+  explicit LockHolder(int fd) : fd_(fd) {}
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  LockHolder(LockHolder&& other) noexcept;
+  LockHolder& operator=(LockHolder&& other) noexcept;
+  ~LockHolder();
+  bool held() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+enum class MarkResult {
+  marked,
+  busy,      // a reset holds the game, or put a new one in place; try again shortly
+  unusable,  // the file cannot be opened for writing, or holds no locks
+};
+
+// Claims a free presence byte of the player file at `path`.
+MarkResult mark_presence(const std::string& path, LockHolder& mark);
+
+// How many doors are present in the game of the player file at `path`:
+// 0 when there is no such file.
+int doors_present(const std::string& path);
+
+enum class HoldResult {
+  held,      // every presence byte, or nothing when there is no player file
+  conflict,  // a door is present, or another reset holds the game
+  failed,    // the file cannot be opened for writing, or holds no locks
+};
+
+// Holds every presence byte of the player file at `path`, so that no door can
+// mark itself present until `hold` is released.
+HoldResult hold_out_doors(const std::string& path, LockHolder& hold);
 
 }  // namespace platform

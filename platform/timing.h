@@ -15,6 +15,12 @@ void retry_wait_ms(int ms);
 // Seconds since 1970.
 int64_t clock_seconds();
 
+// How every pause and retry wait is spent. By default the program sleeps; the
+// door's kit puts its own here, which first sends the caller what is pending
+// and ends the door at once when he hangs up.
+using waiter = void (*)(int ms);
+void set_waiter(waiter w);
+
 // Tries `attempt` until it returns true, waiting `wait_ms` after each failure.
 template <class Attempt>
 void retry_forever(int wait_ms, Attempt attempt) {

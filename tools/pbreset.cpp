@@ -3,6 +3,8 @@
 //
 //   pbreset [--delete-days N] [--force]
 //
+// It refuses while a door is playing in the game.
+//
 // Each file is written under a temporary name and renamed into place, so a
 // node never sees a half-written file.
 
@@ -16,6 +18,8 @@
 #include <string>
 
 #include "common/files.h"
+#include "platform/shared_file.h"
+#include "platform/timing.h"
 
 namespace {
 
@@ -85,6 +89,33 @@ bool create_file(const common::data_file& file, int delete_days) {
   return ok;
 }
 
+// Keeps doors out while the game is replaced: a door that played on would
+// lose its name in the new game and write into a newcomer's slot. Another
+// reset holds the game only for the moment of its own writes.
+bool hold_out_doors(platform::LockHolder& hold) {
+  const std::string path = common::kPlayerFile.name;
+  for (;;) {
+    switch (platform::hold_out_doors(path, hold)) {
+      case platform::HoldResult::held:
+        return true;
+      case platform::HoldResult::failed:
+        std::fprintf(stderr, "pbreset: cannot check %s for doors playing: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+      case platform::HoldResult::conflict:
+        break;
+    }
+    if (const int present = platform::doors_present(path); present > 0) {
+      std::fprintf(stderr,
+                   "pbreset: %d %s playing this game; run pbreset again when %s ended.\n",
+                   present, present == 1 ? "door is" : "doors are",
+                   present == 1 ? "it has" : "they have");
+      return false;
+    }
+    platform::retry_wait_ms(10);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +132,8 @@ int main(int argc, char** argv) {
       }
     }
   }
+  platform::LockHolder doors_out;
+  if (!hold_out_doors(doors_out)) return 1;
   for (const auto& file : common::kDataFiles)
     if (!create_file(file, opts.delete_days)) return 1;
   std::printf("A fresh game is ready; players are deleted after %d days away.\n",

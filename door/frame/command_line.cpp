@@ -22,6 +22,7 @@ int parsecom(const char* arg) {
     case 'D':
     case 'd':
       od_set_info_path(arg + 2);
+      od_control.drop_file_required = true;
       valid = 1;
       break;
     case 'N':
@@ -29,6 +30,7 @@ int parsecom(const char* arg) {
       int node = len > 2 ? digit_value(arg[2]) : 0;
       if (len > 3) node = node * 10 + digit_value(arg[3]);
       node_on = node;
+      od_control.drop_file_required = true;
       if (node >= 1 && node <= 255) valid = 1;
       break;
     }

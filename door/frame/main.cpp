@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include "common/files.h"
 #include "door/frame/command_line.h"
+#include "door/store/data_files.h"
+#include "door/store/presence.h"
 #include "door/town/main_menu.h"
 #include "kit/od.h"
 #include "platform/shared_file.h"
@@ -34,6 +37,7 @@ void notices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  od_early_init();
   od_control.od_prog_name = "Pewbrawl v2.0";
   if (read_command_line(argc, argv) == 0) {
     std::fputs("Invalid command line parameter.\n", stdout);
@@ -41,14 +45,16 @@ int main(int argc, char** argv) {
     od_exit(0, false);
   }
   if (node_on > 0) od_control.od_node = node_on;
-  // Several nodes share the data files; their sharing modes and locks must
-  // hold in this directory.
-  if (!platform::locks_honoured(".")) {
-    od_disp_str("Share must be loaded to run this program under dos.\n\r");
-    od_get_key(true);
-    od_exit(0, false);
-  }
   od_init();
+  // Several nodes share the data files; their sharing modes and locks must
+  // hold on them. A file that cannot be opened is reported by its own check.
+  if (const auto probe = platform::probe_locks(common::kPlayerFile.name);
+      probe.support == platform::LockSupport::broken)
+    od_setup_error("file locks do not work for the game's data files: " + probe.cause,
+                   "Share must be loaded to run this program under dos.\n\r");
+  store::check_data_files();
+  // From here to its end, the visit keeps pbreset from replacing the game.
+  store::mark_presence();
   od_control.od_inactivity = 30000;
 
   od_send_file("pbintro");

@@ -1,6 +1,6 @@
 #include "door/store/data_files.h"
 
-#include <cstdio>
+#include <string>
 
 #include "kit/od.h"
 #include "platform/timing.h"
@@ -19,15 +19,8 @@ constexpr int kWaitingFromAttempt = 10;
 }  // namespace
 
 void data_file_error(const common::data_file& file, file_state state) {
-  std::fprintf(stderr, "pewbr: data file %s %s; %s\n", file.name, common::problem_text(state),
-               common::remedy_text(state));
-  od_clr_scr();
-  od_set_attrib(14);
-  od_printf("The game's data file %s %s.\n\r", file.name, common::problem_text(state));
-  od_printf("Please ask your sysop to %s.\n\r\n\r", common::remedy_text(state));
-  od_disp_str("Press any key to exit...");
-  od_get_key(true);
-  od_exit(0, false);
+  od_setup_error(std::string("data file ") + file.name + " " + common::problem_text(state) + "; " +
+                 common::remedy_text(state));
 }
 
 void check_data_files() {

@@ -43,8 +43,8 @@ void write_region(platform::SharedFile& f, const common::data_file& file, uint64
 // visit touches any.
 void check_data_files();
 
-// Tells the caller and the sysop which file is missing or damaged and ends
-// the door without writing anything.
+// A set-up error: tells the sysop which file is missing or damaged and what
+// to do, and ends the door without writing anything.
 [[noreturn]] void data_file_error(const common::data_file& file, common::file_state state);
 
 }  // namespace store

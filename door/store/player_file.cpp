@@ -67,10 +67,17 @@ void wstats(const common::player& record, int pn) {
   write_slot(f, pn, record);
 }
 
+player_file_hold::player_file_hold()
+    : f_(store::open_data(kPlayerFile, Access::read_write, Sharing::deny_read_write, kReadPolicy)) {}
+
+common::player player_file_hold::read(int pn) { return read_slot(f_, pn); }
+
+void player_file_hold::write(int pn, const common::player& record) { write_slot(f_, pn, record); }
+
 void update_stats(int pn, const std::function<void(common::player&)>& change) {
-  auto f = store::open_data(kPlayerFile, Access::read_write, Sharing::deny_read_write, kReadPolicy);
-  common::player record = read_slot(f, pn);
+  player_file_hold file;
+  common::player record = file.read(pn);
   change(record);
-  write_slot(f, pn, record);
+  file.write(pn, record);
   stats = record;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/records.h"
+#include "platform/shared_file.h"
 
 // The current record buffer of the game, as last read.
 extern common::player stats;
@@ -18,6 +19,19 @@ void wrt_stats(int pn);
 common::player gstats(int pn);
 // Writes the given record into slot pn.
 void wstats(const common::player& record, int pn);
+
+// The player file held alone, as update_stats holds it, for a change that
+// goes with a change of another file before the hold ends (a new player's
+// registration). Opening retries as getstats does and may end the door.
+class player_file_hold {
+ public:
+  player_file_hold();
+  common::player read(int pn);
+  void write(int pn, const common::player& record);
+
+ private:
+  platform::SharedFile f_;
+};
 
 // Reads slot pn, applies `change` and writes the result back within one open
 // of the file, so that a change another node made to the slot in between

@@ -103,7 +103,10 @@ void wrt_usrnames(int pn) {
   write_entry(f, pn, usrnames[pn]);
 }
 
-int claim_slot(std::string_view user_name, int wanted) {
+// The player file first: while another node holds it the door may give up,
+// and then nothing is written and nothing else is held.
+int register_player(std::string_view user_name, int wanted, std::string_view handle) {
+  player_file_hold players;
   auto f = store::open_data(kNameFile, Access::read_write, Sharing::deny_read_write,
                             store::kWaitForever);
   usrnames = read_table(f);
@@ -111,6 +114,10 @@ int claim_slot(std::string_view user_name, int wanted) {
   if (slot != 0) return slot;
   slot = usrnames[wanted].empty() ? wanted : first_free(usrnames);
   if (slot == 0) return 0;
+  common::player record = players.read(slot);
+  record.handle.set(handle);
+  players.write(slot, record);
+  stats = record;
   usrnames[slot].set(user_name);
   write_entry(f, slot, usrnames[slot]);
   return slot;
@@ -118,7 +125,6 @@ int claim_slot(std::string_view user_name, int wanted) {
 
 int chkuser() {
   od_clr_scr();
-  store::check_data_files();
   check_player_file();
   od_clr_scr();
   get_usrnames();
@@ -137,12 +143,11 @@ int chkuser() {
   if (std::strlen(handle) < 2) od_exit(0, false);
 
   // Another node may have taken the slot while the handle was typed.
-  const int slot = claim_slot(user_name, wanted);
+  const int slot = register_player(user_name, wanted, handle);
   if (slot == 0) {
     game_full();
     return 0;
   }
-  update_stats(slot, [&](common::player& p) { p.handle.set(handle); });
   word_to_the_wise();
   return slot;
 }

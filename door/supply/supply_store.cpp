@@ -47,7 +47,17 @@ void sell(int pn, int w) {
     od_disp_str("Oh, well.\n\r");
     return;
   }
-  if (stats.money < price) {
+  // Counted on the record the purchase changes: another node may have taken
+  // money while the caller answered.
+  bool bought = false;
+  update_stats(pn, [&](common::player& p) {
+    if (p.money < price) return;
+    p.money -= price;
+    p.plytime = static_cast<int16_t>(p.plytime - 15);
+    p.wardrobe = static_cast<int16_t>(p.wardrobe + 1);
+    bought = true;
+  });
+  if (!bought) {
     od_disp_str("You don't have enough money!\n\r");
     return;
   }
@@ -55,11 +65,6 @@ void sell(int pn, int w) {
   od_disp_str("OK. You now own a ");
   od_set_attrib(10);
   od_printf("%s.\n\r", inventory[w].c_str());
-  update_stats(pn, [&](common::player& p) {
-    p.money -= price;
-    p.plytime = static_cast<int16_t>(p.plytime - 15);
-    p.wardrobe = static_cast<int16_t>(p.wardrobe + 1);
-  });
   od_disp_str("\n\r\n\rPress any key...");
   od_get_key(true);
   od_send_file(kItemTable[w].picture);

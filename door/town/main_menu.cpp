@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/alley/welfare.h"
+#include "door/church/church_menu.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/day_file.h"
 #include "door/store/messages.h"
@@ -62,6 +63,8 @@ void go_to_church(int pn) {
     od_set_attrib(14);
     od_disp_str("Get some people to join your church first!\n\r\n\r");
     press_any_key();
+  } else {
+    church_menu(pn);
   }
 }
 

@@ -57,6 +57,22 @@ void show_offer(const airtime& a, int held) {
   od_disp_str(" an hour.");
 }
 
+void not_enough_money() {
+  od_set_attrib(13);
+  od_disp_str("\n\r\n\rYou don't have enough money!");
+}
+
+void show_bought(const airtime& a, int n) {
+  od_set_attrib(11);
+  od_disp_str("\n\r\n\rOK. You have bought ");
+  od_set_attrib(10);
+  od_printf("%1.0f", static_cast<double>(n));
+  od_set_attrib(11);
+  od_disp_str(" hour");
+  plural(n);
+  od_disp_str(a.kind);
+}
+
 // Asks until the number of hours is affordable and within the cap.
 int ask_hours(const airtime& a, int held) {
   for (;;) {
@@ -66,10 +82,7 @@ int ask_hours(const airtime& a, int held) {
     const int n = read_num();
     const bool affordable = n * static_cast<double>(a.price) <= stats.money;
     const bool within_cap = n <= kMostHours - held;
-    if (!affordable) {
-      od_set_attrib(13);
-      od_disp_str("\n\r\n\rYou don't have enough money!");
-    }
+    if (!affordable) not_enough_money();
     if (!within_cap) {
       od_set_attrib(13);
       od_disp_str("\n\r\n\rYou can't have more than 20 total.");
@@ -92,19 +105,19 @@ void buy_airtime(int pn, const airtime& a) {
     const int held = stats.*a.hours;
     show_offer(a, held);
     const int n = ask_hours(a, held);
-    od_set_attrib(11);
-    od_disp_str("\n\r\n\rOK. You have bought ");
-    od_set_attrib(10);
-    od_printf("%1.0f", static_cast<double>(n));
-    od_set_attrib(11);
-    od_disp_str(" hour");
-    plural(n);
-    od_disp_str(a.kind);
+    // Counted again on the record the purchase changes: another node may have
+    // taken money while the caller typed.
+    bool bought = false;
     update_stats(pn, [&](common::player& p) {
+      const double price = n * static_cast<double>(a.price);
+      if (price > p.money || p.*a.hours + n > kMostHours) return;
       p.plytime = static_cast<int16_t>(p.plytime - 10);
-      p.money = static_cast<float>(p.money - n * static_cast<double>(a.price));
+      p.money = static_cast<float>(p.money - price);
       p.*a.hours = static_cast<int16_t>(p.*a.hours + n);
+      bought = true;
     });
+    if (bought) show_bought(a, n);
+    else not_enough_money();
   }
   od_set_attrib(14);
   od_disp_str("\n\r\n\rPress any key...");

@@ -11,6 +11,12 @@ namespace {
 
 constexpr int kChurchNameLength = 50;
 
+void not_enough_money() {
+  od_set_attrib(14);
+  od_disp_str("\n\r\n\rYou don't have enough money!\n\r\n\r");
+  od_set_attrib(11);
+}
+
 std::string read_church_name() {
   char name[kChurchNameLength + 1];
   od_set_attrib(10);
@@ -37,9 +43,25 @@ std::string name_church() {
   return name;
 }
 
+// The money is counted again on the record the purchase changes: another node
+// may have taken some while the church was being named.
 void buy_church(int pn, float price) {
   const std::string name = name_church();
   const int street = stats.street;
+  bool bought = false;
+  update_stats(pn, [&](common::player& p) {
+    if (p.money < price) return;
+    p.churchnam.set(name);
+    p.rightlvl = static_cast<int16_t>(std::min(p.rightlvl + street, 1000));
+    p.church = static_cast<int16_t>(street);
+    p.money -= price;
+    p.plytime = static_cast<int16_t>(p.plytime - 50);
+    bought = true;
+  });
+  if (!bought) {
+    not_enough_money();
+    return;
+  }
   od_disp_str("\n\r\n\rOK, the ");
   od_set_attrib(10);
   od_printf("%s", name.c_str());
@@ -50,13 +72,6 @@ void buy_church(int pn, float price) {
   od_printf("\n\r%d", street);
   od_set_attrib(11);
   od_disp_str(" points.\n\r");
-  update_stats(pn, [&](common::player& p) {
-    p.churchnam.set(name);
-    p.rightlvl = static_cast<int16_t>(std::min(p.rightlvl + street, 1000));
-    p.church = static_cast<int16_t>(street);
-    p.money -= price;
-    p.plytime = static_cast<int16_t>(p.plytime - 50);
-  });
 }
 
 }  // namespace
@@ -100,9 +115,7 @@ void setup_church(int pn) {
     od_disp_str("You take another look at this scum hole and decide ");
     od_disp_str("you don't want it!\n\r\n\r");
   } else if (stats.money < price) {
-    od_set_attrib(14);
-    od_disp_str("\n\r\n\rYou don't have enough money!\n\r\n\r");
-    od_set_attrib(11);
+    not_enough_money();
   } else {
     buy_church(pn, price);
   }

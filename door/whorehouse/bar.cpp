@@ -1,8 +1,8 @@
 #include "door/whorehouse/bar.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"
 #include "kit/od.h"
@@ -31,10 +31,6 @@ constexpr const char* kTooPoor =
 
 float price(int drinknum) { return static_cast<float>(5 * drinknum); }
 
-int16_t add_right(int16_t rightlvl, int points) {
-  return static_cast<int16_t>(std::clamp(rightlvl + points, -1000, 1000));
-}
-
 // Takes the price and `change` together from the player's fresh record;
 // false, with nothing changed, when he cannot pay.
 template <typename Change>
@@ -52,7 +48,7 @@ bool pay(int pn, int drinknum, Change change) {
 void pass_time(int pn, int minutes, int points) {
   update_stats(pn, [&](common::player& p) {
     p.plytime = static_cast<int16_t>(p.plytime - minutes);
-    p.rightlvl = add_right(p.rightlvl, points);
+    p.rightlvl = bounded(p.rightlvl + points, -1000, 1000);
   });
 }
 
@@ -152,7 +148,7 @@ void bad_drink(int pn, int drinknum) {
   const bool served = pay(pn, drinknum, [&](common::player& p) {
     p.plytime = static_cast<int16_t>(p.plytime - 20);
     const int rightsub = platform::random(drinknum / 2);
-    p.rightlvl = add_right(p.rightlvl, -rightsub);
+    p.rightlvl = bounded(p.rightlvl - rightsub, -1000, 1000);
     p.drunk = static_cast<int16_t>(p.drunk + 1);
   });
   if (!served) {
@@ -171,7 +167,7 @@ void coffee(int pn) {
   const bool served = pay(pn, kCoffee, [](common::player& p) {
     p.plytime = static_cast<int16_t>(p.plytime - 5);
     const int drunkvar = platform::random(10);
-    p.drunk = static_cast<int16_t>(std::max(p.drunk - drunkvar, 0));
+    p.drunk = fewer(p.drunk, drunkvar);
   });
   od_clr_scr();
   if (!served) {

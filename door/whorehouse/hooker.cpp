@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"
 #include "door/whorehouse/exits.h"
@@ -119,8 +120,8 @@ bool pay(int pn, int whoregift, int minutes, int points) {
   update_stats(pn, [&](common::player& p) {
     if (static_cast<float>(whoregift) > p.money) return;
     p.money -= static_cast<float>(whoregift);
-    p.plytime = static_cast<int16_t>(std::max(p.plytime - minutes, 0));
-    p.rightlvl = static_cast<int16_t>(std::max(p.rightlvl - points, -1000));
+    p.plytime = fewer(p.plytime, minutes);
+    p.rightlvl = bounded(p.rightlvl - points, -1000, 1000);
     paid = true;
   });
   return paid;

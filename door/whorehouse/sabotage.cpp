@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
@@ -75,10 +76,10 @@ void scandal(int pn, int p, int w) {
   od_disp_str("It's known he has lost ");
   od_printf("at least $%d\n\r", 1000 * w);
   update_stats(p, [&](common::player& v) {
-    v.congsize = static_cast<int16_t>(std::max(v.congsize - w, 0));
+    v.congsize = fewer(v.congsize, w);
     v.money = std::max(v.money - static_cast<float>(1000 * w), 0.0f);
-    v.scandal = static_cast<int16_t>(std::min(v.scandal + w, kMostScandals));
-    v.rightlvl = static_cast<int16_t>(std::max(v.rightlvl - 10 * w, -1000));
+    v.scandal = bounded(v.scandal + w, 0, kMostScandals);
+    v.rightlvl = bounded(v.rightlvl - 10 * w, -1000, 1000);
   });
   getstats(pn);
   const std::string handle = stats.handle.str().substr(0, kHandleRoom);
@@ -90,9 +91,7 @@ void vice_squad(int pn, int w) {
   od_disp_str("Sorry, the whore you hired got nabbed by the vice squad.\n\r");
   od_disp_str("No effect to other player\n\r\n\r");
   od_set_attrib(10);
-  update_stats(pn, [&](common::player& a) {
-    a.rightlvl = static_cast<int16_t>(std::max(a.rightlvl - w, -1000));
-  });
+  update_stats(pn, [&](common::player& a) { a.rightlvl = bounded(a.rightlvl - w, -1000, 1000); });
 }
 
 }  // namespace

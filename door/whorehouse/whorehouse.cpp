@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"
 #include "door/whorehouse/bar.h"
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr int kLeastMinutes = 15;
-
-struct command {
-  char key;
-  const char* text;
-  void (*run)(int pn);
-};
 
 const command kCommands[] = {
     {'A', "] Convert Whores to your religion\n\r", convert_whore},
@@ -39,14 +34,7 @@ void draw_menu() {
   od_disp_str("Welcome to the Heavenly Hostess House of Ill Repute.\n\r\n\r");
   od_set_attrib(10);
   od_disp_str("You can...\n\r");
-  for (const command& c : kCommands) {
-    od_set_attrib(11);
-    od_disp_str("[");
-    od_set_attrib(10);
-    od_printf("%c", c.key);
-    od_set_attrib(11);
-    od_disp_str(c.text);
-  }
+  draw_commands(kCommands, 11, 10);
   od_set_attrib(10);
   od_disp_str("What'll it be? >");
 }
@@ -130,8 +118,9 @@ constexpr const char* kGlory[] = {"That is assuming, of course, that you have ",
 constexpr const char* kNoChurch[] = {"Too bad you don't have a church...you",
                                      " don't have any \n\r", "place for the whores!\n\r\n\r"};
 
-// Ten new members, as far as the seats the choir leaves free allow, and 100
-// points of righteousness. `stats` is the record as the menu last read it.
+// Ten new members, up to the seats the choir leaves free (zero, not less,
+// when the choir takes them all), and 100 points of righteousness. `stats` is the record as the
+// menu last read it.
 void whores_converted(int pn) {
   od_clr_scr();
   od_set_attrib(11);
@@ -154,9 +143,8 @@ void whores_converted(int pn) {
   od_set_attrib(10);
   od_disp_str(" points.");
   update_stats(pn, [](common::player& p) {
-    p.rightlvl = static_cast<int16_t>(std::min(p.rightlvl + 100, 1000));
-    const int seats = std::max(10 * p.church - p.choir, 0);
-    p.congsize = static_cast<int16_t>(std::min(p.congsize + 10, seats));
+    p.rightlvl = bounded(p.rightlvl + 100, -1000, 1000);
+    p.congsize = bounded(p.congsize + 10, 0, std::max(10 * p.church - p.choir, 0));
     p.plytime = static_cast<int16_t>(p.plytime - 75);
   });
   od_disp_str("\n\r\n\rPress any key to continue .....");
@@ -200,8 +188,7 @@ void whore(int pn) {
   for (;;) {
     draw_menu();
     const char key = upcase(od_get_key(true));
-    for (const command& c : kCommands)
-      if (c.key == key && c.run != nullptr) c.run(pn);
+    run_command(kCommands, key, pn);
     getstats(pn);
     if (key == 'X' || stats.plytime <= kLeastMinutes) return;
   }

@@ -135,10 +135,10 @@ TEST(God, MissingDivineRecordsEndTheDoorWithTheDataFileMessage) {
   // Gone after the start-up check: the door waits a little, then gives up.
   std::remove(h.dir.file("pewbr.dpi").c_str());
   door.type("Sam\rx");
-  ASSERT_TRUE(door.wait_for("The game's data file pewbr.dpi is missing."));
-  door.type("x");
+  ASSERT_TRUE(door.wait_for("This door is not set up correctly. Please tell the sysop.\r\n"));
   const Result r = door.finish();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("data file pewbr.dpi is missing"), std::string::npos) << r.errors;
   EXPECT_EQ(r.screen.find("Since you were on last"), std::string::npos);
 }
 

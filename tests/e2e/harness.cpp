@@ -204,8 +204,9 @@ Door::Door(const GameDir& dir, const std::vector<std::string>& args, unsigned se
   const int err = mkostemp(err_path_.data(), O_CLOEXEC);
   std::vector<std::string> argv{PEWBR_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> env{"PEWBR_FAST=1", "PEWBR_SEED=" + std::to_string(seed)};
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  // The first of two settings of a variable counts: the extra ones win.
+  std::vector<std::string> env = extra_env;
+  env.insert(env.end(), {"PEWBR_FAST=1", "PEWBR_SEED=" + std::to_string(seed)});
   pid_ = spawn(dir.path(), argv, env, in[0], out[1], err);
   close(in[0]);
   close(out[1]);

@@ -67,7 +67,8 @@ struct Result {
   int status;          // exit status, or 128 + signal
 };
 
-// One door process with its keyboard and screen on pipes.
+// One door process with its keyboard and screen on pipes. It runs with
+// PEWBR_FAST=1 and PEWBR_SEED=seed unless `extra_env` sets them otherwise.
 class Door {
  public:
   Door(const GameDir& dir, const std::vector<std::string>& args, unsigned seed = 1,

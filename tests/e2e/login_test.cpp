@@ -107,6 +107,56 @@ TEST(Login, PlayerFileHeldByAnotherNodeGivesUpAfterTwentyTries) {
             std::string::npos);
 }
 
+// Real waits: each waiting line reaches the caller before the door waits
+// again, so his screen shows the door trying while another node holds the
+// file, and the door goes on as soon as the file is free.
+TEST(Login, WaitingLinesArriveWhileTheFileIsHeld) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  platform::SharedFile held;
+  ASSERT_EQ(held.open(dir.file("pewbr.dat"), platform::Access::read,
+                      platform::Sharing::deny_read_write),
+            platform::OpenResult::ok);
+  Door door(dir, {"/D."}, 1, {"PEWBR_FAST=0"});
+  door.type("xx");  // the intro, then its 5-second pause, then the notices
+  ASSERT_TRUE(door.wait_for("0 Opening data files\n\r1 Opening data files\n\r",
+                            std::chrono::seconds(8)));
+  held.close();
+  EXPECT_TRUE(door.wait_for("Please choose a handle", std::chrono::seconds(3)));
+  const Result r = door.finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen.find("Could not open data files"), std::string::npos);
+}
+
+// A node holds the player file from the handle prompt on: the door gives
+// up, and the caller is no player at all rather than one without a handle.
+// His next visit registers him whole.
+TEST(Login, RegistrationGivenUpLeavesTheSlotFree) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  const auto before = dir.snapshot();
+  {
+    Door ann(dir, {"/D."});
+    ann.type("xx");
+    ASSERT_TRUE(ann.wait_for("Please choose a handle"));
+    platform::SharedFile held;
+    ASSERT_EQ(held.open(dir.file("pewbr.dat"), platform::Access::read,
+                        platform::Sharing::deny_read_write),
+              platform::OpenResult::ok);
+    ann.type("Ann\r");
+    ASSERT_TRUE(ann.wait_for("Error opening data files! Please inform your sysop."));
+    ann.type("x");
+    const Result r = ann.finish();
+    EXPECT_EQ(r.screen.find("A word to the wise"), std::string::npos);
+  }
+  EXPECT_EQ(dir.snapshot(), before);
+
+  const Result r = play(dir, "xxAnn\rxxQy");
+  EXPECT_NE(r.screen.find("Please choose a handle"), std::string::npos);
+  EXPECT_EQ(dir.names()[1].str(), "Ann Able");
+  EXPECT_EQ(dir.player(1).handle.str(), "Ann");
+}
+
 TEST(Login, TwoFirstVisitsAtOnceTakeTwoSlots) {
   GameDir dir;
   dir.write_door32("Ann Able");

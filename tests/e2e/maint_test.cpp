@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +48,7 @@ std::string slurp(const std::string& path) {
 // output and error go to files beside the directory.
 class Maint {
  public:
-  explicit Maint(const GameDir& dir);
+  explicit Maint(const GameDir& dir, const std::vector<std::string>& args = {});
   ~Maint();
   Maint(const Maint&) = delete;
   Maint& operator=(const Maint&) = delete;
@@ -71,7 +72,7 @@ int decode_status(int st) {
 }
 
 // The child only calls async-signal-safe functions: the test may run threads.
-Maint::Maint(const GameDir& dir) {
+Maint::Maint(const GameDir& dir, const std::vector<std::string>& args) {
   static std::atomic<int> serial{0};
   const std::string base = dir.path() + ".maint" + std::to_string(++serial);
   out_path_ = base + ".out";
@@ -83,7 +84,10 @@ Maint::Maint(const GameDir& dir) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string bin = PBMAINT_BIN;
-  char* argv[] = {bin.data(), nullptr};
+  std::vector<std::string> arg_text(args);
+  std::vector<char*> argv{bin.data()};
+  for (auto& a : arg_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -93,7 +97,7 @@ Maint::Maint(const GameDir& dir) {
     dup2(out, 1);
     dup2(err, 2);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(in);
@@ -131,7 +135,12 @@ Result Maint::finish() {
   return Result{output(), slurp(err_path_), status_};
 }
 
-Result run_maint(const GameDir& dir) { return Maint(dir).finish(); }
+Result run_maint(const GameDir& dir, const std::vector<std::string>& args = {}) {
+  return Maint(dir, args).finish();
+}
+
+// Several runs in one test are several days' runs.
+const std::vector<std::string> kForce{"--force"};
 
 void expect_clean_run(const Result& r) {
   EXPECT_EQ(r.screen, kProgress);
@@ -294,7 +303,7 @@ TEST(Deletion, TwoRunsAgeTwice) {
   expect_clean_run(run_maint(dir));
   EXPECT_EQ(dir.days().days_since[1], 1);
   EXPECT_EQ(dir.days().days_since[2], 14);
-  expect_clean_run(run_maint(dir));
+  expect_clean_run(run_maint(dir, kForce));
   EXPECT_EQ(dir.days().days_since[1], 2);
   EXPECT_EQ(dir.days().days_since[2], 0);
   EXPECT_TRUE(dir.names()[2].empty());
@@ -366,6 +375,103 @@ TEST(DataFiles, FileRemovedWhileTheRunWaitsStopsIt) {
   EXPECT_EQ(dir.snapshot(), before);
 }
 
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+TEST(RunDay, ASecondRunOnTheSameDayIsRefusedUnlessForced) {
+  GameDir dir;
+  dir.add_player(1, "Daily", seasoned("daily"));
+  expect_clean_run(run_maint(dir));
+  EXPECT_EQ(slurp(dir.file("pbmaint.day")), today() + "\n");
+  const auto after_first = dir.snapshot();
+
+  const Result again = run_maint(dir);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.screen, "pbmaint: the maintenance already ran today (" + today() +
+                              "); use --force to run it again.\n");
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(dir.snapshot(), after_first);
+
+  expect_clean_run(run_maint(dir, kForce));
+  EXPECT_EQ(dir.days().days_since[1], 2);
+}
+
+// Another day's date, or a file damaged or emptied, lets the run go ahead
+// and records today.
+TEST(RunDay, AnyOtherContentIsAnotherDay) {
+  for (const std::string& content :
+       {std::string("2001-02-03\n"), std::string(""), today(), today() + "\nx",
+        std::string("garbage")}) {
+    GameDir dir;
+    dir.add_player(1, "Daily", seasoned("daily"));
+    std::ofstream(dir.file("pbmaint.day"), std::ios::binary) << content;
+    expect_clean_run(run_maint(dir));
+    EXPECT_EQ(dir.days().days_since[1], 1) << content;
+    EXPECT_EQ(slurp(dir.file("pbmaint.day")), today() + "\n") << content;
+  }
+}
+
+// Two runs started on one day: the one that waited finds the day's run made.
+TEST(RunDay, TwoRunsAtOnceOnOneDayAgeOnce) {
+  GameDir dir;
+  dir.add_player(1, "Daily", seasoned("daily"));
+  std::optional<Maint> first;
+  std::optional<Maint> second;
+  {
+    // The day file held by a door: both runs are past their first look
+    // at the date before either ages anybody.
+    SharedFile day_file = open_alone(dir, "pewbr.daz");
+    first.emplace(dir);
+    second.emplace(dir);
+    wait_until_started(*first);
+    wait_until_started(*second);
+  }
+  const Result a = first->finish();
+  const Result b = second->finish();
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(count(a.screen + b.screen, "Performing maintenance"), 1) << a.screen << b.screen;
+  EXPECT_EQ(count(a.screen + b.screen, "already ran today"), 1) << a.screen << b.screen;
+  EXPECT_EQ(dir.days().days_since[1], 1);
+}
+
+TEST(Arguments, HelpShowsTheUsageAndChangesNothing) {
+  GameDir dir;
+  dir.add_player(1, "Away", seasoned("away"));
+  set_days_away(dir, 1, 20);
+  const auto before = dir.snapshot();
+  const Result r = run_maint(dir, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen.rfind("usage: pbmaint [--force]\n", 0), 0u) << r.screen;
+  EXPECT_NE(r.screen.find("--force"), std::string::npos);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(dir.snapshot(), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("pbmaint.day")));
+}
+
+TEST(Arguments, UnknownArgumentsAreRefusedWithTheUsage) {
+  GameDir dir;
+  dir.add_player(1, "Away", seasoned("away"));
+  set_days_away(dir, 1, 20);
+  const auto before = dir.snapshot();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--bogus"}, {"help"}, {"-f"}, {"--force", "--force"},
+        {"--help", "x"}, {""}}) {
+    const Result r = run_maint(dir, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.screen, "") << args[0];
+    EXPECT_EQ(r.errors.rfind("usage: pbmaint [--force]\n", 0), 0u) << r.errors;
+  }
+  EXPECT_EQ(dir.snapshot(), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("pbmaint.day")));
+}
+
 // Ends a visit as the door does: the day file alone for one read-modify-write
 // of the caller's counter. False while another program holds the file.
 bool try_reset_days_away(const GameDir& dir, int slot) {
@@ -406,8 +512,8 @@ TEST(Concurrency, TwoRunsAtOnceAgeEveryPlayerTwice) {
       // A door holding the player file stalls a run at its deletion, so
       // that both runs are surely under way at once.
       SharedFile player_file = open_alone(dir, "pewbr.dat");
-      first.emplace(dir);
-      second.emplace(dir);
+      first.emplace(dir, kForce);
+      second.emplace(dir, kForce);
       wait_until_started(*first);
       wait_until_started(*second);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -459,7 +565,7 @@ TEST(Concurrency, MoneyWiredDuringRunsIsKept) {
   constexpr int kRuns = 30;
   std::array<int, kPlayers + 1> wired{};
   for (int run = 0; run < kRuns; ++run) {
-    Maint maint(dir);
+    Maint maint(dir, kForce);
     int slot = 1;
     do {
       wire_dollar(dir, slot);
@@ -536,7 +642,7 @@ TEST(Concurrency, RunsBesidePlayingDoorsAndWiredMoneyLoseNothing) {
   int wired_to_idle = 0;
   for (int run = 0; run < kRuns; ++run) {
     interval s{Clock::now(), {}};
-    Maint maint(dir);
+    Maint maint(dir, kForce);
     do {
       wire_dollar(dir, players[0]);
       ++wired_to_player;

@@ -94,6 +94,38 @@ TEST(Reset, RefusesAnExistingGameUnlessForced) {
   EXPECT_EQ(dir.days().delete_days, 5);
 }
 
+// A caller's visit keeps his game: a forced reset waits until every door
+// has ended.
+TEST(Reset, RefusedWhileDoorsArePlaying) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  dir.add_player(1, "Ann Able", evangelist("Ann"));
+  GameDir other;  // only for the second caller's drop file
+  other.write_door32("Bea Bold");
+  const auto before = dir.snapshot();
+  Door ann(dir, {"/D."});
+  ASSERT_TRUE(ann.wait_for("Press any key"));
+  Outcome o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.errors.find("1 door is playing"), std::string::npos) << o.errors;
+  EXPECT_EQ(dir.snapshot(), before);
+
+  Door bea(dir, {"/D" + other.file("DOOR32.SYS")});
+  ASSERT_TRUE(bea.wait_for("Press any key"));
+  ann.type(kToMenu);
+  ASSERT_TRUE(ann.wait_for("Enter thy command >"));
+  o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.errors.find("2 doors are playing"), std::string::npos) << o.errors;
+  EXPECT_FALSE(dir.names()[1].empty());
+
+  ann.finish();
+  bea.finish();
+  o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 0) << o.errors;
+  EXPECT_TRUE(dir.names()[1].empty());
+}
+
 TEST(Reset, BadArgumentsChangeNothing) {
   GameDir dir;
   const auto before = dir.snapshot();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -65,20 +67,43 @@ TEST(Start, DropFileFoundByDirectoryOrFileInAnyCase) {
   }
 }
 
-TEST(Start, MissingOrBrokenDropFileIsReportedLocallyAndNothingIsWritten) {
-  GameDir dir;
-  const auto before = dir.snapshot();
-  Door missing(dir, {"/D" + dir.file("nowhere.sys")});
-  Result r = missing.finish();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.errors.find("nowhere.sys"), std::string::npos) << r.errors;
+// What the caller sees of any set-up error: one plain line, nothing else.
+const std::string kNotSetUp = "This door is not set up correctly. Please tell the sysop.\r\n";
 
-  std::ofstream(dir.file("DOOR32.SYS")) << "0\r\n0\r\n38400\r\n";
-  Door broken(dir, {"/D" + dir.path()});
-  r = broken.finish();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.errors.find("DOOR32.SYS"), std::string::npos) << r.errors;
-  EXPECT_EQ(dir.snapshot(), before);
+// A drop file that a switch names must be there and readable: otherwise a
+// caller could pick whose account he plays at the local login.
+TEST(Start, MissingOrBrokenDropFileIsASetUpError) {
+  struct row {
+    const char* name;
+    const char* drop_file;  // written in the game directory, "" for none
+    std::vector<std::string> args;
+    const char* detail;     // what standard error names
+  } rows[] = {
+      {"named file missing", "", {"/Dnowhere.sys"}, "nowhere.sys"},
+      {"bare /D, none in the working directory", "", {"/D"}, "working directory"},
+      {"/N without its DORINFOn.DEF", "", {"/N7"}, "DORINFO7.DEF"},
+      {"another node's DORINFO only", "DORINFO1.DEF", {"-N7"}, "DORINFO7.DEF"},
+      {"too short", "DOOR32.SYS", {"/D."}, "DOOR32.SYS: too few lines"},
+  };
+  for (const row& c : rows) {
+    GameDir dir;
+    if (*c.drop_file != '\0') std::ofstream(dir.file(c.drop_file)) << "0\r\n0\r\n38400\r\n";
+    const auto before = dir.snapshot();
+    const Result r = play(dir, "Ann Able\rxx", 1, c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.screen, kNotSetUp) << c.name;
+    EXPECT_NE(r.errors.find(c.detail), std::string::npos) << c.name << ": " << r.errors;
+    EXPECT_EQ(dir.snapshot(), before) << c.name;
+  }
+}
+
+TEST(Start, Door32AliasStandsInForAnEmptyRealName) {
+  GameDir dir;
+  std::ofstream(dir.file("door32.sys"))
+      << "2\r\n-1\r\n38400\r\nTest BBS\r\n7\r\n\r\nShadow\r\n20\r\n60\r\n1\r\n1\r\n";
+  const Result r = play(dir, "xxSam\r", 1, {"/D."});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(dir.names()[1].str(), "Shadow");
 }
 
 TEST(Start, WithoutDropFileTheLocalSysopIsAskedForHisName) {
@@ -90,7 +115,8 @@ TEST(Start, WithoutDropFileTheLocalSysopIsAskedForHisName) {
   EXPECT_EQ(dir.player(1).handle.str(), "Sammy");
 }
 
-TEST(Start, MissingOrWrongSizedDataFileNamesTheFileAndWritesNothing) {
+// Checked before the intro: the caller sees nothing but the one line.
+TEST(Start, MissingOrWrongSizedDataFileIsASetUpError) {
   for (const auto& file : common::kDataFiles) {
     for (const bool remove : {true, false}) {
       GameDir dir;
@@ -104,15 +130,33 @@ TEST(Start, MissingOrWrongSizedDataFileNamesTheFileAndWritesNothing) {
       }
       const auto before = dir.snapshot();
       const Result r = play(dir, "xxxxxxx");
-      EXPECT_EQ(r.status, 0);
-      EXPECT_NE(r.screen.find(std::string("data file ") + file.name), std::string::npos)
-          << file.name;
-      EXPECT_NE(r.screen.find("run pbreset"), std::string::npos) << file.name;
-      EXPECT_NE(r.errors.find(file.name), std::string::npos) << file.name;
-      EXPECT_EQ(r.screen.find("Please choose a handle"), std::string::npos);
+      EXPECT_EQ(r.status, 1) << file.name;
+      EXPECT_EQ(r.screen, kNotSetUp) << file.name;
+      EXPECT_NE(r.errors.find(std::string("data file ") + file.name), std::string::npos)
+          << file.name << ": " << r.errors;
+      EXPECT_NE(r.errors.find("run pbreset"), std::string::npos) << r.errors;
       EXPECT_EQ(dir.snapshot(), before) << file.name;
     }
   }
+}
+
+// The lock check at start-up works on the data files themselves: a game
+// directory the door may not write does not stop it, and a visit creates
+// nothing there.
+TEST(Start, AVisitCreatesNothingInTheGameDirectory) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  dir.add_player(1, "Ann Able", evangelist("Ann"));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  const Result r = play(dir, kToMenu + "Qyx");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find("Enter thy command >"), std::string::npos);
+  EXPECT_EQ(r.screen.find("Share must be loaded"), std::string::npos);
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the door created a file";
+  close(watch);
 }
 
 TEST(Start, HangingUpAnywhereEndsTheDoorQuietly) {

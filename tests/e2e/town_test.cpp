@@ -411,5 +411,45 @@ TEST(Airtime, NoChurchAndZeroHours) {
   EXPECT_EQ(t.me().money, 35000.0f);
 }
 
+// Another node takes the caller's money while he answers: the purchase is
+// counted again on the record it changes, buys nothing and costs nothing.
+TEST(Purchases, MoneyTakenWhileTheCallerAnswersBuysNothing) {
+  struct row {
+    const char* name;
+    std::string keys;    // from the menu to the question
+    const char* prompt;  // the question
+    std::string answer;
+    const char* refusal;
+  } rows[] = {
+      {"church", "A", " to you? (Y/N) >", "yHoly\ry", "\n\r\n\rYou don't have enough money!\n\r\n\r"},
+      {"radio", "E", "How many hours would you like to buy? >", "1\r",
+       "\n\r\n\rYou don't have enough money!\n\r\n\rPress any key..."},
+      {"TV", "F", "How many hours would you like to buy? >", "1\r",
+       "\n\r\n\rYou don't have enough money!\n\r\n\rPress any key..."},
+      {"supply store", "H", " to you? (y/n) >", "y", "\n\rYou don't have enough money!\n\r"},
+  };
+  for (const row& c : rows) {
+    common::player p = evangelist("Bob");
+    p.church = 1;
+    p.street = 2;
+    Town t(p);
+    Door door(t.dir, {"/D."});
+    door.type(kToMenu + c.keys);
+    ASSERT_TRUE(door.wait_for(c.prompt)) << c.name;
+    common::player robbed = t.me();
+    robbed.money = 50.0f;  // sabotage on another node
+    t.dir.set_player(1, robbed);
+    door.type(c.answer);
+    EXPECT_TRUE(door.wait_for(c.refusal)) << c.name;
+    door.type("xQy");
+    EXPECT_EQ(door.finish().status, 0);
+    const common::player after = t.me();
+    EXPECT_EQ(after.money, 50.0f) << c.name;
+    EXPECT_EQ(after.church, 1) << c.name;
+    EXPECT_EQ(after.radtime + after.tvtime + after.wardrobe, 0) << c.name;
+    EXPECT_EQ(after.plytime, 1000) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

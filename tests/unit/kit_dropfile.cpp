@@ -20,8 +20,8 @@ std::string join(const std::vector<std::string>& lines, const char* eol) {
 }
 
 std::vector<std::string> door32(const std::string& name, const std::string& minutes, const std::string& emulation,
-                                const std::string& node) {
-  return {"0", "0", "38400", "Test BBS", "17", name, "handle", "100", minutes, emulation, node};
+                                const std::string& node, const std::string& alias = "handle") {
+  return {"0", "0", "38400", "Test BBS", "17", name, alias, "100", minutes, emulation, node};
 }
 
 // The 52-line form; only the lines the kit reads differ from filler.
@@ -57,6 +57,8 @@ TEST(KitDropFile, ReadsEachFormat) {
       {"DOOR32.SYS", door32("john smith", "45", "0", "2"), "\n", 1, "john smith", 0, 45, 2},
       {"Door32.Sys", door32("  Ann  ", "546", "4", "1"), "\n", 1, "Ann", 4, 546, 1},
       {"door32.sys", door32("Ann", "x", "9", "y"), "\n", 1, "Ann", 4, 0, 0},
+      {"door32.sys", door32("", "45", "1", "1", "Shadow"), "\r\n", 1, "Shadow", 1, 45, 1},
+      {"door32.sys", door32(" ", "45", "1", "1", " Shadow "), "\n", 1, "Shadow", 1, 45, 1},
       {"DOOR.SYS", door_sys("JOHN SMITH", "30", "GR", "2"), "\r\n", 1, "JOHN SMITH", 1, 30, 2},
       {"door.sys", door_sys("Ann Lee", "30", "NG", "1"), "\n", 1, "Ann Lee", 0, 30, 1},
       {"DOOR.SYS", door_sys("Ann Lee", "-5", "7E", "1"), "\r\n", 1, "Ann Lee", 0, 0, 1},
@@ -71,7 +73,7 @@ TEST(KitDropFile, ReadsEachFormat) {
     temp_dir dir;
     dir.write(r.file, join(r.lines, r.eol));
     std::string error;
-    std::string path = kit::find_drop_file(dir.path, r.node, &error);
+    std::string path = kit::find_drop_file(dir.path, r.node, true, &error);
     ASSERT_EQ(path, dir.path + "/" + r.file) << error;
     kit::drop_info info;
     ASSERT_TRUE(kit::read_drop_file(path, &info, &error)) << r.file << ": " << error;
@@ -93,7 +95,7 @@ TEST(KitDropFile, FindsTheRightFile) {
       {"DOOR32.SYS first", {"DORINFO1.DEF", "DOOR.SYS", "door32.sys"}, 1, "", "door32.sys"},
       {"DOOR.SYS before DORINFO", {"DORINFO1.DEF", "door.sys"}, 1, "", "door.sys"},
       {"this node's DORINFO", {"DORINFO1.DEF", "DORINFO3.DEF"}, 3, "", "DORINFO3.DEF"},
-      {"DORINFO1 for another node", {"DORINFO1.DEF"}, 3, "", "DORINFO1.DEF"},
+      {"never another node's DORINFO", {"DORINFO1.DEF"}, 3, "", ""},
       {"node 10 is A", {"DORINFOA.DEF", "DORINFO1.DEF"}, 10, "", "DORINFOA.DEF"},
       {"file named in another case", {"door32.sys"}, 1, "DOOR32.SYS", "door32.sys"},
       {"file named exactly", {"DOOR.SYS", "door32.sys"}, 1, "DOOR.SYS", "DOOR.SYS"},
@@ -106,7 +108,7 @@ TEST(KitDropFile, FindsTheRightFile) {
     for (const char* f : r.files) dir.write(f, "x\n");
     std::string info_path = *r.info_path != '\0' ? dir.path + "/" + r.info_path : dir.path;
     std::string error;
-    std::string path = kit::find_drop_file(info_path, r.node, &error);
+    std::string path = kit::find_drop_file(info_path, r.node, true, &error);
     if (*r.found != '\0') {
       EXPECT_EQ(path, dir.path + "/" + r.found) << r.name;
       EXPECT_EQ(error, "") << r.name;
@@ -117,14 +119,22 @@ TEST(KitDropFile, FindsTheRightFile) {
   }
 }
 
-TEST(KitDropFile, NoneInTheWorkingDirectoryMeansLocalPlay) {
+// Local play only when no switch named a drop file: a caller must never get
+// to type whose account he plays.
+TEST(KitDropFile, NoneInTheWorkingDirectory) {
   temp_dir dir;
   kit_test::working_dir here(dir.path);
   std::string error;
-  EXPECT_EQ(kit::find_drop_file("", 1, &error), "");
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(kit::find_drop_file("", 1, false, &error), "");
+  EXPECT_EQ(error, "") << "local play";
+  EXPECT_EQ(kit::find_drop_file("", 7, true, &error), "");
+  EXPECT_NE(error.find("working directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("DORINFO7.DEF"), std::string::npos) << error;
+  error.clear();
   dir.write("DOOR32.SYS", "x\n");
-  EXPECT_EQ(kit::find_drop_file("", 1, &error), "./DOOR32.SYS");
+  EXPECT_EQ(kit::find_drop_file("", 1, false, &error), "./DOOR32.SYS");
+  EXPECT_EQ(kit::find_drop_file("", 1, true, &error), "./DOOR32.SYS");
+  EXPECT_EQ(error, "");
 }
 
 TEST(KitDropFile, RefusesBrokenFilesNamingThem) {
@@ -139,8 +149,8 @@ TEST(KitDropFile, RefusesBrokenFilesNamingThem) {
       {"DOOR32.SYS", "", "too few lines"},
       {"DOOR.SYS", join(short_door_sys, "\r\n"), "too few lines"},
       {"DORINFO1.DEF", join({"BBS", "SYSOP"}, "\n"), "too few lines"},
-      {"DOOR32.SYS", join(door32("", "5", "1", "1"), "\r\n"), "name"},
-      {"DOOR32.SYS", join(door32("   ", "5", "1", "1"), "\n"), "name"},
+      {"DOOR32.SYS", join(door32("", "5", "1", "1", ""), "\r\n"), "name"},
+      {"DOOR32.SYS", join(door32("   ", "5", "1", "1", " "), "\n"), "name"},
       {"DOOR.SYS", join(door_sys("", "5", "GR", "1"), "\r\n"), "name"},
       {"DORINFO1.DEF", join(dorinfo("", "", "1", "5"), "\n"), "name"},
       {"CALLER.TXT", join(door32("Ann", "5", "1", "1"), "\n"), "not a drop file"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/od.h"
+#include "platform/timing.h"
 #include "tests/unit/kit_testing.h"
 
 namespace {
@@ -181,6 +182,8 @@ TEST(KitHangUp, CallerGoneEndsAtOnceWithoutSaving) {
       {"end of input polling", [] { od_get_key(false); }, false},
       {"end of input in a line", [] { char b[8]; od_input_str(b, 5, ' ', '~'); }, false},
       {"failed write", [] { od_disp_str("more"); od_flush(); }, true},
+      {"hang-up in a pause", [] { od_sleep(5000); }, false},
+      {"hang-up in a retry wait", [] { platform::retry_wait_ms(500); }, false},
   };
   for (const row& r : rows) {
     timed_session s(300, 10);
@@ -191,6 +194,22 @@ TEST(KitHangUp, CallerGoneEndsAtOnceWithoutSaving) {
     EXPECT_EQ(exit_calls, 0) << r.name;
     EXPECT_EQ(s.line.output, "before") << r.name;
   }
+}
+
+// The caller sees everything written before the door pauses or waits for a
+// file, and the wait takes its full time while he stays.
+TEST(KitWait, PendingOutputIsSentBeforeEveryWait) {
+  timed_session s(300, 10);
+  script(s.line, "k");
+  od_disp_str("Waiting for disk access");
+  platform::retry_wait_ms(500);
+  od_disp_str(" and a pause");
+  od_sleep(3000);
+  ASSERT_EQ(s.line.output_at_pause.size(), 2u);
+  EXPECT_EQ(s.line.output_at_pause[0], "Waiting for disk access");
+  EXPECT_EQ(s.line.output_at_pause[1], "Waiting for disk access and a pause");
+  EXPECT_EQ(s.clk.now, 3500);
+  EXPECT_EQ(od_get_key(true), 'k');
 }
 
 }  // namespace

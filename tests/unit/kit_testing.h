@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/od.h"
 #include "kit/session.h"
@@ -42,6 +43,15 @@ struct fake_terminal : kit::terminal {
     return b;
   }
 
+  // A pause passes on the fake clock; the caller has hung up once his input
+  // is used up.
+  bool pause(int ms) override {
+    output_at_pause.push_back(output);
+    if (input.empty()) return false;
+    clk.now += ms;
+    return true;
+  }
+
   void type(std::string_view keys) {
     for (char c : keys) input.push_back(static_cast<unsigned char>(c));
   }
@@ -50,6 +60,7 @@ struct fake_terminal : kit::terminal {
   fake_clock& clk;
   std::deque<int> input;
   std::string output;
+  std::vector<std::string> output_at_pause;  // what the caller had seen at each pause
   bool broken = false;  // writes fail, as after EPIPE
 };
 

@@ -83,18 +83,22 @@ TEST_F(PlayerSlots, UpdateChangesTheRecordAsItIsOnDisk) {
 
 using UserNames = FreshGame;
 
-TEST_F(UserNames, ClaimTakesTheWantedSlotOnlyWhileItIsFree) {
-  EXPECT_EQ(claim_slot("Ann", 1), 1);
-  EXPECT_EQ(claim_slot("Bea", 1), 2);   // taken meanwhile: the first free one
-  EXPECT_EQ(claim_slot("Ann", 5), 1);   // already a player: his own slot
-  EXPECT_EQ(claim_slot("Cid", 9), 9);
+TEST_F(UserNames, RegistrationTakesTheWantedSlotOnlyWhileItIsFree) {
+  EXPECT_EQ(register_player("Ann", 1, "Annie"), 1);
+  EXPECT_EQ(register_player("Bea", 1, "Bee"), 2);    // taken meanwhile: the first free one
+  EXPECT_EQ(register_player("Ann", 5, "Again"), 1);  // already a player: his own slot, as it was
+  EXPECT_EQ(register_player("Cid", 9, "Cy"), 9);
+  EXPECT_EQ(stats.handle.str(), "Cy");
   get_usrnames();
+  const std::pair<int, const char*> players[] = {{1, "Annie"}, {2, "Bee"}, {9, "Cy"}};
+  for (auto [slot, handle] : players) EXPECT_EQ(gstats(slot).handle.str(), handle) << slot;
   EXPECT_EQ(usrnames[1].str(), "Ann");
   EXPECT_EQ(usrnames[2].str(), "Bea");
   EXPECT_EQ(usrnames[9].str(), "Cid");
   EXPECT_TRUE(usrnames[0].empty());
-  for (int slot = 1; slot <= 24; ++slot) claim_slot("P" + std::to_string(slot * 100), slot);
-  EXPECT_EQ(claim_slot("Late", 3), 0);
+  EXPECT_TRUE(gstats(5).handle.empty());
+  for (int slot = 1; slot <= 24; ++slot) register_player("P" + std::to_string(slot * 100), slot, "P");
+  EXPECT_EQ(register_player("Late", 3, "Late"), 0);
 }
 
 using MessagePosting = FreshGame;
