@@ -4,6 +4,7 @@
 
 #include "door/alley/money_shop.h"
 #include "door/alley/welfare.h"
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"
@@ -20,10 +21,14 @@ void draw_alley() {
   say(13, "The Dark Alley\n\r\n\r");
   say(11, "This does not look like a safe place to be. There are some\n\r");
   od_disp_str("doors here. Be careful which one you try.\n\r\n\r");
-  choice_line(11, 10, 'A', "] See what's behind the red door\n\r");
-  choice_line(11, 10, 'B', "] See what's behind the green door\n\r");
-  choice_line(11, 10, 'C', "] See what's behind the black door\n\r");
-  choice_line(11, 10, 'D', "] See what's behind the white door\n\r");
+  menu_key(11, 10, 'A');
+  od_disp_str("] See what's behind the red door\n\r");
+  menu_key(11, 10, 'B');
+  od_disp_str("] See what's behind the green door\n\r");
+  menu_key(11, 10, 'C');
+  od_disp_str("] See what's behind the black door\n\r");
+  menu_key(11, 10, 'D');
+  od_disp_str("] See what's behind the white door\n\r");
   say(10, "\n\r>");
 }
 
@@ -51,7 +56,7 @@ void buy_crack(int pn) {
   update_stats(pn, [&](common::player& p) {
     if (p.money <= kCrackPrice) return;
     p.money = static_cast<float>(p.money - kCrackPrice);
-    add_righteousness(p, -50);
+    p.rightlvl = bounded(p.rightlvl - 50, -1000, 1000);
     p.plytime = static_cast<int16_t>(p.plytime - 10);
     bought = true;
   });
@@ -89,9 +94,12 @@ void run_away() {
 void held_at_gunpoint(int pn) {
   say(14, "A crack dealer points a gun at your head! What will you do?\n\r");
   od_disp_str("\n\r");
-  choice_line(10, 11, 'A', "] Try to buy some crack\n\r");
-  choice_line(10, 11, 'B', "] Attempt to reason with the guy\n\r");
-  choice_line(10, 11, 'C', "] Run like HELL!!!\n\r");
+  menu_key(10, 11, 'A');
+  od_disp_str("] Try to buy some crack\n\r");
+  menu_key(10, 11, 'B');
+  od_disp_str("] Attempt to reason with the guy\n\r");
+  menu_key(10, 11, 'C');
+  od_disp_str("] Run like HELL!!!\n\r");
   say(14, "\n\r>");
   const char key = read_choice("ABC");
   od_clr_scr();
@@ -135,5 +143,5 @@ void crack_house(int pn) {
     shot_dead(pn);
   else
     held_at_gunpoint(pn);
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"
@@ -50,7 +51,7 @@ void buy_checks(int pn) {
     plural(n);
     od_disp_str(".\n\r\n\r");
   }
-  wait_with(11, "\n\rPress any key...");
+  wait_for_key(11, "\n\rPress any key...");
 }
 
 bool can_receive(int slot, int pn) {
@@ -90,7 +91,7 @@ void wire_money(int pn) {
   say(11, "Wire money to which player?\n\r\n\r");
   if (list_recipients(pn) == 0) {
     say(10, "There are no other evangelists in this game!\n\r\n\r");
-    wait_with(11, "Press any key...");
+    wait_for_key(11, "Press any key...");
     return;
   }
   const int to = ask_recipient(pn);
@@ -108,14 +109,13 @@ void wire_money(int pn) {
     paid = true;
   });
   if (paid) {
-    update_stats(to, [&](common::player& p) {
-      p.money = static_cast<float>(p.money + kCheckValue * n);
-    });
+    update_stats(
+        to, [&](common::player& p) { p.money = static_cast<float>(p.money + kCheckValue * n); });
     od_disp_str("OK. The money has been sent.\n\r\n\r");
   } else {
     pocket_pool("enough money to pay for the wire. You had better get out of\n\r");
   }
-  wait_with(11, "\n\rPress any key...");
+  wait_for_key(11, "\n\rPress any key...");
 }
 
 void show_id_scene() {
@@ -187,7 +187,7 @@ void cash_checks(int pn) {
       charm_clerk(pn, n);
     }
   }
-  wait_with(14, "\n\r\n\rPress any key...");
+  wait_for_key(14, "\n\r\n\rPress any key...");
 }
 
 }  // namespace
@@ -197,10 +197,14 @@ void money_store(int pn) {
   say(13, "The Money Shoppe\n\r\n\r");
   say(11, "This place looks like the welfare office, only a little more\n\r");
   od_disp_str("modern. A clerk sits behind a bulletproof glass window.\n\r\n\r");
-  choice_line(10, 11, 'A', "]-Buy traveller's checks\n\r");
-  choice_line(10, 11, 'B', "]-Wire money to another evangelist\n\r");
-  choice_line(10, 11, 'C', "]-Cash traveller's checks\n\r");
-  choice_line(10, 11, 'Q', "]-Get outta here\n\r");
+  menu_key(10, 11, 'A');
+  od_disp_str("]-Buy traveller's checks\n\r");
+  menu_key(10, 11, 'B');
+  od_disp_str("]-Wire money to another evangelist\n\r");
+  menu_key(10, 11, 'C');
+  od_disp_str("]-Cash traveller's checks\n\r");
+  menu_key(10, 11, 'Q');
+  od_disp_str("]-Get outta here\n\r");
   say(11, "\n\rThe clerk says, \"Whattadaya want?\" >");
   switch (read_choice("ABCQ")) {
     case 'A':

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"
@@ -97,8 +98,10 @@ void read_letter(const std::string& handle, const common::welfare& w) {
       od_disp_str("City of Shaz Revised Statute #329059821-7589431-75321.\n\r\n\r");
     }
     if (w.badname != 0)
-      od_disp_str("    The name on your application did not match the name in our records.\n\r\n\r");
-    if (w.olimit != 0) od_disp_str("    Your cash on hand exceeded the maximum allowable limit.\n\r\n\r");
+      od_disp_str(
+          "    The name on your application did not match the name in our records.\n\r\n\r");
+    if (w.olimit != 0)
+      od_disp_str("    Your cash on hand exceeded the maximum allowable limit.\n\r\n\r");
   }
   od_set_attrib(15);
   od_disp_str("                                      Very truly Yours,\n\r");
@@ -123,11 +126,11 @@ void apply_for_welfare(int pn) {
     application form{};
     fill_in_form(form);
     update_stats(pn, [&](common::player& p) {
-      take_time(p, kApplicationMinutes);
+      p.plytime = fewer(p.plytime, kApplicationMinutes);
       decide(p, form);
     });
   }
-  wait_with(11, "\n\r\n\rPress any key...");
+  wait_for_key(11, "\n\r\n\rPress any key...");
 }
 
 void post_office(int pn) {
@@ -150,13 +153,14 @@ void post_office(int pn) {
   od_disp_str("to stick around and wait, or leave? (w/l) >");
   if (read_choice("WL") == 'L') return;
   const int minutes = kMinutesPerCustomer * ahead;
-  update_stats(pn, [&](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - minutes); });
+  update_stats(pn,
+               [&](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - minutes); });
   say(11, "\n\r\n\rOK, after waiting around for ");
   od_set_attrib(10);
   od_printf("%d", minutes);
   say(11, " minutes, you finally make it\n\r");
   od_disp_str("to the counter.\n\r\n\r");
-  wait_with(10, "Press any key...");
+  wait_for_key(10, "Press any key...");
   get_mail(pn);
 }
 
@@ -184,5 +188,5 @@ void get_mail(int pn) {
     else
       no_mail();  // read meanwhile on another node
   }
-  wait_with(10, "\n\rPress any key...");
+  wait_for_key(10, "\n\rPress any key...");
 }

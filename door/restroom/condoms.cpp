@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"
@@ -57,7 +58,7 @@ void buy_condoms(int pn) {
     congsize = p.congsize;
     if (p.money < kLeastCash) return;
     p.money = static_cast<float>(p.money - kCondomPrice);
-    add_righteousness(p, -1);
+    p.rightlvl = bounded(p.rightlvl - 1, -1000, 1000);
     bought = true;
   });
   if (!bought) {
@@ -75,7 +76,7 @@ void buy_condoms(int pn) {
       });
     }
   }
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }
 
 void break_condom(int pn) {
@@ -96,9 +97,9 @@ void break_condom(int pn) {
     say(11, ". Who says crime doesn't pay?");
     update_stats(pn, [&](common::player& p) {
       p.money = static_cast<float>(p.money + payoff);
-      add_righteousness(p, -50);
+      p.rightlvl = bounded(p.rightlvl - 50, -1000, 1000);
     });
     broken = 1;
   }
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/church/screen.h"
 #include "door/restroom/scene.h"
 #include "door/store/data_files.h"
 #include "door/store/player_file.h"
@@ -54,8 +55,8 @@ wall_block read_wall_block() {
 // the lock, so lines written meanwhile on other nodes stay. False when the
 // walls are full.
 bool place_graffiti(std::string_view line) {
-  auto f = store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_none,
-                            store::kWaitForever);
+  auto f =
+      store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_none, store::kWaitForever);
   store::lock_region(f, 0, sizeof(wall_block));
   wall_block block{};
   store::read_exact(f, kGraffitiFile, 0, block);
@@ -89,7 +90,7 @@ void read_walls() {
   const wall_block block = read_wall_block();
   for (int k = 0; k < kWallEntries; ++k)
     if (!is_empty(block, k)) od_printf("%s\n\r", wall_text(block, k).c_str());
-  wait_with(10, "\n\rPress any key...");
+  wait_for_key(10, "\n\rPress any key...");
 }
 
 // The line goes where there is room when it is written, not where there was
@@ -108,12 +109,13 @@ void write_walls(int pn) {
     if (line[0] == '\0' || place_graffiti(line)) {
       say(14, "\n\rShame on you! Don't you know your sysop has to scrub these walls?\n\r");
       od_set_attrib(10);
-      update_stats(pn, [](common::player& p) { add_righteousness(p, -20); });
+      update_stats(pn,
+                   [](common::player& p) { p.rightlvl = bounded(p.rightlvl - 20, -1000, 1000); });
     } else {
       say(13, "\n\rThere is no space left on the walls! \n\r");
     }
   }
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }
 
 // The walls stay shut to every other node from the read to the write.
@@ -131,12 +133,12 @@ void scrub_walls(int pn) {
     put_text(block, 0, kStockLine);
     store::write_exact(f, kGraffitiFile, 0, block);
     update_stats(pn, [](common::player& p) {
-      add_righteousness(p, 20);
-      take_time(p, 40);
+      p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
+      p.plytime = fewer(p.plytime, 40);
     });
     od_disp_str("For doing this good deed, your righteousness level\n\r");
     od_disp_str("went up 20 points.\n\r");
   }
   f.close();
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/church/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/condoms.h"
 #include "door/restroom/graffiti.h"
@@ -19,13 +20,7 @@ constexpr int kLeastMinutes = 5;
 constexpr int kScrubsPerHour = 10;
 constexpr int kScrubHours = 4;
 
-struct action {
-  char key;
-  const char* text;
-  void (*run)(int pn);
-};
-
-const action kActions[] = {
+const command kActions[] = {
     {'A', "] Use the toilet\n\r", use_toilet},
     {'B', "] Clean the toilet\n\r", clean_toilet},
     {'C', "] Pray to the toilet\n\r", pray_toilet},
@@ -44,7 +39,7 @@ void draw_menu() {
   say(13, "Welcome to the Filthy Restroom!\n\r\n\r");
   say(11, "The smell in this place is enough to gag a maggot!\n\r");
   od_disp_str("There is a condom machine on the wall.\n\r\n\r");
-  for (const action& a : kActions) choice_line(10, 11, a.key, a.text);
+  draw_commands(kActions, 10, 11);
   say(11, "\n\r>");
 }
 
@@ -69,8 +64,7 @@ void restroom(int pn) {
   while (key != 'X' && gstats(pn).plytime >= kLeastMinutes) {
     draw_menu();
     key = upcase(od_get_key(true));
-    for (const action& a : kActions)
-      if (a.key == key && a.run != nullptr) a.run(pn);
+    run_command(kActions, key, pn);
   }
 }
 
@@ -79,14 +73,14 @@ void use_toilet(int pn) {
   say(13, "\n\rYeechhh! For using this disgusting restroom, your righteousness\n\r");
   od_disp_str("level dropped 3 points. \n\r\n\r");
   update_stats(pn, [](common::player& p) {
-    add_righteousness(p, -3);
-    take_time(p, 5);
+    p.rightlvl = bounded(p.rightlvl - 3, -1000, 1000);
+    p.plytime = fewer(p.plytime, 5);
   });
-  wait_with(11, "Press any key to flush...");
+  wait_for_key(11, "Press any key to flush...");
   say(14, "\n\r\n\r");
   od_disp_str("KO-WHOOOOOOOOOOOOOOOOOOOOOSSSSHHHHHH!\n\r");
   say(11, "\n\rI strongly suggest that you wash your hands now!\n\r\n\r");
-  wait_with(10, "Press any key...");
+  wait_for_key(10, "Press any key...");
 }
 
 void wash_hands(int pn) {
@@ -95,10 +89,10 @@ void wash_hands(int pn) {
   od_disp_str("practicing good hygiene, your righteousness level went up\n\r");
   od_disp_str("3 points.\n\r\n\r");
   update_stats(pn, [](common::player& p) {
-    add_righteousness(p, 3);
-    take_time(p, 5);
+    p.rightlvl = bounded(p.rightlvl + 3, -1000, 1000);
+    p.plytime = fewer(p.plytime, 5);
   });
-  wait_with(10, "Press any key...");
+  wait_for_key(10, "Press any key...");
 }
 
 // Hours are charged as they are completed; God rewards only four, each one
@@ -115,7 +109,7 @@ void clean_toilet(int pn) {
     od_disp_str("\n\rOK, start scrubbing...\n\r");
     bool go_on = scrub_an_hour();
     if (go_on) {
-      update_stats(pn, [](common::player& p) { take_time(p, 60); });
+      update_stats(pn, [](common::player& p) { p.plytime = fewer(p.plytime, 60); });
       od_printf("You have been scrubbing the toilet for %d hour", hour);
       plural(hour);
       od_disp_str(".\n\r");
@@ -127,12 +121,13 @@ void clean_toilet(int pn) {
     rewarded = hour == kScrubHours;
   }
   if (rewarded) {
-    update_stats(pn, [](common::player& p) { add_righteousness(p, 100); });
+    update_stats(pn,
+                 [](common::player& p) { p.rightlvl = bounded(p.rightlvl + 100, -1000, 1000); });
     od_disp_str("God is pleased with thy works! Thou art truly righteous!\n\r");
   } else {
     od_disp_str("No doubt you have better things to do than scrub toilets.\n\r");
   }
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }
 
 // Praying sober angers God, who takes ten members; a drunk's prayer sobers
@@ -164,7 +159,7 @@ void pray_toilet(int pn) {
     od_disp_str("Your head feels a little clearer, but the toilet is\n\r");
     od_disp_str("a mess!\n\r");
   }
-  wait_with(10, "\n\r\n\rPress any key...");
+  wait_for_key(10, "\n\r\n\rPress any key...");
 }
 
 void r_masturbate(int pn) {
@@ -173,7 +168,7 @@ void r_masturbate(int pn) {
   if (rbeatoff >= 2) {
     od_disp_str("Are you going to spend the whole game beating off?!? Try\n\r");
     od_disp_str("something else, fer chrissake!\n\r\n\r");
-    wait_with(10, "Press any key...");
+    wait_for_key(10, "Press any key...");
     return;
   }
   if (rbeatoff == 1) {
@@ -191,12 +186,12 @@ void r_masturbate(int pn) {
   od_sleep(1000);
   od_disp_str("Schwwaaaaap! SPLAT!\n\r\n\r");
   update_stats(pn, [](common::player& p) {
-    take_time(p, 30);
-    add_righteousness(p, 20);
+    p.plytime = fewer(p.plytime, 30);
+    p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
   });
   ++rbeatoff;
   say(13, "Wasn't that great? Not as much fun as diddling choirboys,\n\r");
   od_disp_str("but at least you didn't get in trouble for it!  For having\n\r");
   od_disp_str("safe sex, your righteousness level goes up 20 points.\n\r\n\r");
-  wait_with(10, "Press any key...");
+  wait_for_key(10, "Press any key...");
 }

@@ -148,15 +148,18 @@ TEST(MoneyShop, TravellersChecksAreBoughtAt105) {
     std::string text;
   };
   const purchase cases[] = {
-      {210.0f, 0, "2", 0.0f, 2, "OK. You have purchased 2 traveller's checks.\n\r\n\r\n\rPress any key..."},
+      {210.0f, 0, "2", 0.0f, 2,
+       "OK. You have purchased 2 traveller's checks.\n\r\n\r\n\rPress any key..."},
       {210.0f, 0, "3", 210.0f, 0,
        kPocketPool + "enough money to pay for these checks. You had better get out of\n\r"
-                     "here before the clerk thinks you're playing pocket pool!\n\r\n\r\n\rPress any key..."},
+                     "here before the clerk thinks you're playing pocket pool!\n\r\n\r"
+                     "\n\rPress any key..."},
       {210.0f, 5, "1", 105.0f, 6, "OK. You have purchased 1 traveller's check.\n\r"},
       {210.0f, 0, "", 210.0f, 0, "OK. You have purchased 0 traveller's checks.\n\r"},
       {1e6f, 32700, "67", 1e6f - 67 * 105, 32767, "OK. You have purchased 67 traveller's checks."},
       {1e6f, 32700, "68", 1e6f, 32700,
-       "The clerk says you can't carry more than 32767 traveller's checks.\n\r\n\r\n\rPress any key..."},
+       "The clerk says you can't carry more than 32767 traveller's checks.\n\r\n\r"
+       "\n\rPress any key..."},
   };
   for (const purchase& c : cases) {
     common::player p = with_money(c.money);
@@ -166,7 +169,8 @@ TEST(MoneyShop, TravellersChecksAreBoughtAt105) {
     EXPECT_NE(out.screen.find("\fThe Money Shoppe\n\r\n\r"
                               "This place looks like the welfare office, only a little more\n\r"
                               "modern. A clerk sits behind a bulletproof glass window.\n\r\n\r"
-                              "[A]-Buy traveller's checks\n\r[B]-Wire money to another evangelist\n\r"
+                              "[A]-Buy traveller's checks\n\r"
+                              "[B]-Wire money to another evangelist\n\r"
                               "[C]-Cash traveller's checks\n\r[Q]-Get outta here\n\r"
                               "\n\rThe clerk says, \"Whattadaya want?\" >\f"
                               "$100 Traveller's checks are $105 each.\n\r\n\rYou have $"),
@@ -200,7 +204,8 @@ TEST(MoneyShop, WiresGoOnlyToOtherPlayersAndCost110PerHundred) {
       {550.0f, "5", 0.0f, 500.0f, "OK. The money has been sent."},
       {549.99f, "5", 549.99f, 0.0f,
        kPocketPool + "enough money to pay for the wire. You had better get out of\n\r"
-                     "here before the clerk thinks you're playing pocket pool!\n\r\n\r\n\rPress any key..."},
+                     "here before the clerk thinks you're playing pocket pool!\n\r\n\r"
+                     "\n\rPress any key..."},
       {1000.0f, "", 1000.0f, 0.0f, "OK. The money has been sent."},
   };
   for (const wire& c : cases) {
@@ -248,7 +253,8 @@ TEST(MoneyShop, ChecksAreCashedOnlyByBullyingTheClerk) {
        "You have 1 traveller's check.\n\r\n\rHow many would you like to cash? (99 max) >0\n\r\n\r"
        "Obviously you have better things to do than cash traveller's\n\rchecks!\n\r"},
       {2, "3\r", 2, 100.0f,
-       "You have 2 traveller's checks.\n\r\n\rHow many would you like to cash? (99 max) >3\n\r\n\r" +
+       "You have 2 traveller's checks.\n\r\n\r"
+       "How many would you like to cash? (99 max) >3\n\r\n\r" +
            kPocketPool +
            "that many checks! You had better get out of here before the\n\r"
            "clerk thinks you're playing pocket pool!\n\r\n\r"},
@@ -412,7 +418,8 @@ TEST(PostOffice, TheLetterIsReadOnceAndPaysItsAward) {
                   "This place is really big! There is a long counter with\n\r"
                   "ten service windows. Eight of them are closed. There is\n\r"
                   "a ticket dispenser here in front of you.\n\r\n\r"
-                  "Would you like to take a number or leave? (t/l) >\n\r\n\rYour ticket number is " +
+                  "Would you like to take a number or leave? (t/l) >\n\r\n\r"
+                  "Your ticket number is " +
                   std::to_string(ticket) + ". Now serving " + std::to_string(ticket - ahead) +
                   ". Would you like\n\rto stick around and wait, or leave? (w/l) >"
                   "\n\r\n\rOK, after waiting around for " +
