@@ -16,19 +16,19 @@ namespace {
 constexpr int kLeastMinutes = 5;
 constexpr double kCrackPrice = 500.00;
 
+const command kDoors[] = {
+    {'A', "] See what's behind the red door\n\r", post_office},
+    {'B', "] See what's behind the green door\n\r", nullptr},
+    {'C', "] See what's behind the black door\n\r", crack_house},
+    {'D', "] See what's behind the white door\n\r", money_store},
+};
+
 void draw_alley() {
   od_clr_scr();
   say(13, "The Dark Alley\n\r\n\r");
   say(11, "This does not look like a safe place to be. There are some\n\r");
   od_disp_str("doors here. Be careful which one you try.\n\r\n\r");
-  menu_key(11, 10, 'A');
-  od_disp_str("] See what's behind the red door\n\r");
-  menu_key(11, 10, 'B');
-  od_disp_str("] See what's behind the green door\n\r");
-  menu_key(11, 10, 'C');
-  od_disp_str("] See what's behind the black door\n\r");
-  menu_key(11, 10, 'D');
-  od_disp_str("] See what's behind the white door\n\r");
+  draw_commands(kDoors, 11, 10);
   say(10, "\n\r>");
 }
 
@@ -85,54 +85,37 @@ void reason_with_dealer(int pn) {
   });
 }
 
-void run_away() {
+void run_away(int /*pn*/) {
   od_disp_str("You turn around and run like hell. Bullets whiz past\n\r");
   od_disp_str("your ears! You got away this time, but maybe you had\n\r");
   od_disp_str("better stay away from crack houses from now on.\n\r");
 }
 
+const command kGunpoint[] = {
+    {'A', "] Try to buy some crack\n\r", buy_crack},
+    {'B', "] Attempt to reason with the guy\n\r", reason_with_dealer},
+    {'C', "] Run like HELL!!!\n\r", run_away},
+};
+
 void held_at_gunpoint(int pn) {
   say(14, "A crack dealer points a gun at your head! What will you do?\n\r");
   od_disp_str("\n\r");
-  menu_key(10, 11, 'A');
-  od_disp_str("] Try to buy some crack\n\r");
-  menu_key(10, 11, 'B');
-  od_disp_str("] Attempt to reason with the guy\n\r");
-  menu_key(10, 11, 'C');
-  od_disp_str("] Run like HELL!!!\n\r");
+  draw_commands(kGunpoint, 10, 11);
   say(14, "\n\r>");
   const char key = read_choice("ABC");
   od_clr_scr();
   od_set_attrib(14);
-  if (key == 'A')
-    buy_crack(pn);
-  else if (key == 'B')
-    reason_with_dealer(pn);
-  else
-    run_away();
+  run_command(kGunpoint, key, pn);
 }
 
 }  // namespace
 
 void dark_alley(int pn) {
-  for (;;) {
-    if (gstats(pn).plytime < kLeastMinutes) return;
+  while (gstats(pn).plytime >= kLeastMinutes) {
     draw_alley();
-    switch (upcase(od_get_key(true))) {
-      case 'A':
-        post_office(pn);
-        break;
-      case 'B':
-        return;
-      case 'C':
-        crack_house(pn);
-        break;
-      case 'D':
-        money_store(pn);
-        break;
-      default:
-        break;
-    }
+    const char key = upcase(od_get_key(true));
+    if (key == 'B') return;
+    run_command(kDoors, key, pn);
   }
 }
 

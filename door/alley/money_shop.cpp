@@ -190,6 +190,13 @@ void cash_checks(int pn) {
   wait_for_key(14, "\n\r\n\rPress any key...");
 }
 
+const command kServices[] = {
+    {'A', "]-Buy traveller's checks\n\r", buy_checks},
+    {'B', "]-Wire money to another evangelist\n\r", wire_money},
+    {'C', "]-Cash traveller's checks\n\r", cash_checks},
+    {'Q', "]-Get outta here\n\r", nullptr},
+};
+
 }  // namespace
 
 void money_store(int pn) {
@@ -197,26 +204,7 @@ void money_store(int pn) {
   say(13, "The Money Shoppe\n\r\n\r");
   say(11, "This place looks like the welfare office, only a little more\n\r");
   od_disp_str("modern. A clerk sits behind a bulletproof glass window.\n\r\n\r");
-  menu_key(10, 11, 'A');
-  od_disp_str("]-Buy traveller's checks\n\r");
-  menu_key(10, 11, 'B');
-  od_disp_str("]-Wire money to another evangelist\n\r");
-  menu_key(10, 11, 'C');
-  od_disp_str("]-Cash traveller's checks\n\r");
-  menu_key(10, 11, 'Q');
-  od_disp_str("]-Get outta here\n\r");
+  draw_commands(kServices, 10, 11);
   say(11, "\n\rThe clerk says, \"Whattadaya want?\" >");
-  switch (read_choice("ABCQ")) {
-    case 'A':
-      buy_checks(pn);
-      break;
-    case 'B':
-      wire_money(pn);
-      break;
-    case 'C':
-      cash_checks(pn);
-      break;
-    default:
-      break;
-  }
+  run_command(kServices, read_choice("ABCQ"), pn);
 }
