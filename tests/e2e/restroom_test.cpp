@@ -363,5 +363,112 @@ TEST(Graffiti, AMissingOrShortWallFileIsReported) {
   }
 }
 
+TEST(Condoms, TwoDollarsBuyOneAndASmallCongregationNeverCatchesHim) {
+  struct buy {
+    float money;
+    int congsize;
+    float after_money;
+    int after_rightlvl;
+    const char* text;
+  };
+  const buy cases[] = {
+      {1.99f, 50, 1.99f, 0,
+       "\fMan, you are flat broke. Better apply for welfare\n\r"
+       "or something. You can't afford any condoms, and you\n\r"
+       "will never get laid anyway, on your budget!\n\r\n\r\n\rPress any key..."},
+      {2.00f, 2, 0.25f, -1,
+       "\fYou put $1.75 into the condom machine and turn the crank.\n\r"
+       "Don't you feel safe now?\n\r\n\r\n\rPress any key..."},
+  };
+  for (const buy& c : cases) {
+    common::player p = evangelist("Bob");
+    p.money = c.money;
+    p.congsize = static_cast<int16_t>(c.congsize);
+    Restroom r(p);
+    const Result out = r.visit("Dx", seed_drawing(10, 9));  // a die that would catch him
+    EXPECT_NE(out.screen.find(c.text), std::string::npos) << c.money;
+    EXPECT_EQ(r.me().money, c.after_money);
+    EXPECT_EQ(r.me().rightlvl, c.after_rightlvl);
+    EXPECT_EQ(r.me().scandal, 0);
+  }
+}
+
+TEST(Condoms, CaughtTheExcuseDecidesTheScandalsUpToTwentyFive) {
+  struct caught {
+    int die;
+    std::string excuse;
+    int scandal, after_scandal;
+  };
+  const caught cases[] = {
+      {7, "1\r", 0, 7},   {8, "4\r", 0, 3},  {9, "2\r", 0, 4},
+      {8, "3\r", 0, 4},   {7, "\rI was lost\r", 0, 8},
+      {9, "55\rjust looking\r", 0, 6},       {7, "1\r", 23, 25},
+  };
+  for (const caught& c : cases) {
+    common::player p = evangelist("Bob");
+    p.congsize = 3;
+    p.scandal = static_cast<int16_t>(c.scandal);
+    Restroom r(p);
+    const Result out = r.visit("D" + c.excuse + "x", seed_drawing(10, c.die));
+    EXPECT_NE(out.screen.find("Don't you feel safe now?\n\r\n\rOh, no! You've been caught!\n\r\n\r"
+                              "A member of your congregation just saw you buy\n\r"
+                              "that condom!\n\r\n\r"
+                              "What excuse will you give?\n\r[1] Uh, they're for my daughter.\n\r"
+                              "[2] Hey, what are you doing in a whorehouse?\n\r"
+                              "[3] Oh, hi! I thought you might want this.\n\r"
+                              "[4] I've always wondered what these things were.\n\r\n\r>"),
+              std::string::npos)
+        << c.excuse;
+    EXPECT_NE(out.screen.find("\n\rHe shakes his head and walks off.\n\rYou wonder if he believed "
+                              "you.\n\r\n\r\n\rPress any key..."),
+              std::string::npos)
+        << c.excuse;
+    const bool own_words = c.excuse[0] == '\r' || c.excuse[0] == '5';
+    EXPECT_EQ(count(out.screen, "OK. Make up your own excuse. This oughtta be good...\n\r\n\r>"),
+              own_words ? 1 : 0)
+        << c.excuse;
+    EXPECT_EQ(r.me().scandal, c.after_scandal) << c.excuse << c.die;
+    EXPECT_EQ(r.me().money, 35000.0f - 1.75f);
+  }
+}
+
+TEST(Condoms, TheMachineCanBeRobbedOncePerRunOfTheDoor) {
+  struct robbery {
+    int die;
+    const char* shown;
+    float payoff;
+  };
+  const robbery cases[] = {
+      {0, "$20.26", static_cast<float>(2025.75 / 100)},
+      {99, "$20.26", static_cast<float>(2025.75 / 100)},
+      {999, "$2.03", static_cast<float>(2025.75 / 999)},
+  };
+  for (const robbery& c : cases) {
+    common::player p = evangelist("Bob");
+    p.money = 0.0f;
+    p.rightlvl = -980;
+    Restroom r(p);
+    const Result out = r.visit("ExEx", seed_drawing(1000, c.die));
+    EXPECT_NE(out.screen.find(std::string("\fWhat a hooligan you are!\n\r\n\r"
+                                          "You pry open the condom machine and look inside.\n\r"
+                                          "You find ") +
+                              c.shown + ". Who says crime doesn't pay?\n\r\n\rPress any key..."),
+              std::string::npos)
+        << c.die;
+    EXPECT_NE(out.screen.find("\fThe condom machine looks like it has already been\n\r"
+                              "broken into. You feel around and find that there\n\r"
+                              "is no money in it.\n\r\n\r\n\rPress any key..."),
+              std::string::npos);
+    EXPECT_EQ(r.me().money, c.payoff) << c.die;
+    EXPECT_EQ(r.me().rightlvl, -1000);
+  }
+  // The next run of the door finds the machine full again.
+  common::player p = evangelist("Bob");
+  Restroom r(p);
+  r.visit("Ex");
+  EXPECT_EQ(count(r.visit("Ex").screen, "What a hooligan you are!"), 1);
+  EXPECT_EQ(r.me().rightlvl, -100);
+}
+
 }  // namespace
 }  // namespace e2e
