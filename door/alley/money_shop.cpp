@@ -83,9 +83,10 @@ int ask_recipient(int pn) {
   return slot;
 }
 
-// The sender pays first, on his fresh record; only what he paid for is added
-// to the recipient's fresh record, so money wired to a player who is playing
-// elsewhere is kept by his own door's next change.
+// The sender pays on his fresh record, and what he paid for is added to the
+// recipient's fresh record in the same hold of the player file: money wired
+// to a player who is playing elsewhere is kept by his own door's next change,
+// and no dollar is lost or made if the door ends half-way.
 void wire_money(int pn) {
   od_clr_scr();
   say(11, "Wire money to which player?\n\r\n\r");
@@ -103,14 +104,13 @@ void wire_money(int pn) {
   od_disp_str("\n\r\n\r");
   const int cost = kWirePrice * n;
   bool paid = false;
-  update_stats(pn, [&](common::player& p) {
-    if (cost > p.money) return;
-    p.money = static_cast<float>(p.money - cost);
+  update_two_stats(pn, to, [&](common::player& me, common::player& them) {
+    if (cost > me.money) return;
+    me.money = static_cast<float>(me.money - cost);
+    them.money = static_cast<float>(them.money + kCheckValue * n);
     paid = true;
   });
   if (paid) {
-    update_stats(
-        to, [&](common::player& p) { p.money = static_cast<float>(p.money + kCheckValue * n); });
     od_disp_str("OK. The money has been sent.\n\r\n\r");
   } else {
     pocket_pool("enough money to pay for the wire. You had better get out of\n\r");
