@@ -4,7 +4,7 @@
 
 #include "door/alley/money_shop.h"
 #include "door/alley/welfare.h"
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"
