@@ -74,6 +74,21 @@ common::player player_file_hold::read(int pn) { return read_slot(f_, pn); }
 
 void player_file_hold::write(int pn, const common::player& record) { write_slot(f_, pn, record); }
 
+void update_two_stats(int pn, int other,
+                      const std::function<void(common::player&, common::player&)>& change) {
+  player_file_hold file;
+  common::player mine = file.read(pn);
+  if (other == pn) {
+    change(mine, mine);
+  } else {
+    common::player theirs = file.read(other);
+    change(mine, theirs);
+    file.write(other, theirs);
+  }
+  file.write(pn, mine);
+  stats = mine;
+}
+
 void update_stats(int pn, const std::function<void(common::player&)>& change) {
   player_file_hold file;
   common::player record = file.read(pn);

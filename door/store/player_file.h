@@ -38,3 +38,10 @@ class player_file_hold {
 // (wired money, sabotage) is never overwritten by an older copy. `stats`
 // holds the result afterwards. Every change to a record goes through here.
 void update_stats(int pn, const std::function<void(common::player&)>& change);
+
+// The same for a deed between two players (a wire): both slots are read,
+// changed and written within one open of the file, so the deed is made whole
+// or, if the file cannot be had, not at all. When pn and other are one slot,
+// both arguments are the same record. `stats` holds pn's record afterwards.
+void update_two_stats(int pn, int other,
+                      const std::function<void(common::player& mine, common::player& theirs)>& change);

@@ -72,7 +72,7 @@ void score_row() {
   od_printf("%5d\n\r", stats.congsize);
 }
 
-// Lists the players one can spy on; returns how many there are.
+// Lists the other players; returns how many there are.
 int list_rivals(int pn) {
   int listed = 0;
   for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
@@ -123,6 +123,31 @@ void show_rival(int victim) {
 }
 
 }  // namespace
+
+int choose_rival(int pn, int colour, const char* heading) {
+  od_clr_scr();
+  od_set_attrib(colour);
+  get_usrnames();
+  od_disp_str(heading);
+  if (list_rivals(pn) == 0) {
+    od_set_attrib(10);
+    od_disp_str("There are no other evangelists in this game!\n\r\n\r");
+    od_set_attrib(11);
+    od_disp_str("Press any key...");
+    od_get_key(true);
+    return 0;
+  }
+  od_set_attrib(11);
+  od_disp_str("\n\r\n\r>");
+  int rival = read_num();
+  while (!is_rival(rival, pn)) {
+    od_set_attrib(10);
+    od_disp_str("Which player? >");
+    rival = read_num();
+    od_disp_str("\n\r");
+  }
+  return rival;
+}
 
 void view_stats(int pn) {
   getstats(pn);
@@ -198,27 +223,8 @@ void scores(int /*pn*/) {
 }
 
 void spy(int pn) {
-  od_clr_scr();
-  od_set_attrib(11);
-  get_usrnames();
-  od_disp_str("Which player would you like to spy on?\n\r");
-  if (list_rivals(pn) == 0) {
-    od_set_attrib(10);
-    od_disp_str("There are no other evangelists in this game!\n\r\n\r");
-    od_set_attrib(11);
-    od_disp_str("Press any key...");
-    od_get_key(true);
-    return;
-  }
-  od_set_attrib(11);
-  od_disp_str("\n\r\n\r>");
-  int victim = read_num();
-  while (!is_rival(victim, pn)) {
-    od_set_attrib(10);
-    od_disp_str("Which player? >");
-    victim = read_num();
-    od_disp_str("\n\r");
-  }
+  const int victim = choose_rival(pn, 11, "Which player would you like to spy on?\n\r");
+  if (victim == 0) return;
   show_rival(victim);
   od_set_attrib(10);
   od_disp_str("\n\rPress any key...");

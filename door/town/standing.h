@@ -5,3 +5,7 @@
 void view_stats(int pn);
 void scores(int pn);
 void spy(int pn);
+
+// Lists the other players under `heading`, written in `colour`, and asks
+// until one of them is chosen. 0 when nobody else plays (the caller was told).
+int choose_rival(int pn, int colour, const char* heading);

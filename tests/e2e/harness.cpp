@@ -83,6 +83,17 @@ void GameDir::write_door32(const std::string& user_name, int emulation) const {
       << emulation << "\r\n1\r\n";
 }
 
+std::string GameDir::node(int node, const std::string& user_name) const {
+  const std::string path = file("node" + std::to_string(node));
+  std::filesystem::create_directory(path);
+  std::ofstream out(path + "/DOOR32.SYS", std::ios::binary);
+  out << "0\r\n0\r\n38400\r\nTest BBS\r\n"
+      << node << "\r\n"
+      << user_name << "\r\nAlias\r\n20\r\n60\r\n0\r\n"
+      << node << "\r\n";
+  return path;
+}
+
 std::vector<uint8_t> GameDir::read_bytes(const std::string& name) const {
   std::ifstream in(file(name), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -284,6 +295,11 @@ int count(const std::string& hay, const std::string& needle) {
 std::string last_screen(const std::string& screen) {
   const auto at = screen.rfind('\f');
   return at == std::string::npos ? screen : screen.substr(at + 1);
+}
+
+unsigned seed_drawing(int n, int face) {
+  for (unsigned seed = 1;; ++seed)
+    if (draws{seed}.random(n) == face) return seed;
 }
 
 }  // namespace e2e

@@ -29,6 +29,9 @@ class GameDir {
 
   // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI).
   void write_door32(const std::string& user_name, int emulation = 0) const;
+  // A node directory with a drop file for `user_name`, beside the data
+  // files; returns its path for the door's /D.
+  std::string node(int node, const std::string& user_name) const;
 
   std::vector<uint8_t> read_bytes(const std::string& name) const;
   void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
@@ -106,5 +109,16 @@ std::string numbered(const std::string& prefix, int n);
 int count(const std::string& hay, const std::string& needle);
 // The text after the last form feed (an ASCII caller's cleared screen).
 std::string last_screen(const std::string& screen);
+
+// The game's generator, to know what a seeded visit draws.
+struct draws {
+  uint32_t state;
+  int random(int n) {
+    state = state * 22695477u + 1u;
+    return static_cast<int>(((state >> 16) & 0x7FFF) * static_cast<uint32_t>(n) / 32768);
+  }
+};
+// The lowest seed whose visit draws `face` first from random(n).
+unsigned seed_drawing(int n, int face);
 
 }  // namespace e2e

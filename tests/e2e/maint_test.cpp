@@ -581,18 +581,6 @@ TEST(Concurrency, MoneyWiredDuringRunsIsKept) {
   }
 }
 
-// A node directory with a drop file for `user_name`, beside the data files.
-std::string node_for(const GameDir& dir, int node, const std::string& user_name) {
-  const std::string path = dir.file("node" + std::to_string(node));
-  std::filesystem::create_directory(path);
-  std::ofstream out(path + "/DOOR32.SYS", std::ios::binary);
-  out << "0\r\n0\r\n38400\r\nTest BBS\r\n"
-      << node << "\r\n"
-      << user_name << "\r\nAlias\r\n20\r\n60\r\n0\r\n"
-      << node << "\r\n";
-  return path;
-}
-
 struct visit {
   Clock::time_point start;
   Clock::time_point farewell;  // seen after the door reset the counter
@@ -629,7 +617,7 @@ TEST(Concurrency, RunsBesidePlayingDoorsAndWiredMoneyLoseNothing) {
   for (int slot : players) {
     const std::string name = "Caller " + std::to_string(slot);
     dir.add_player(slot, name, seasoned(name));
-    nodes.push_back(node_for(dir, slot, name));
+    nodes.push_back(dir.node(slot, name));
   }
   dir.add_player(kIdle, "Idle", seasoned("idle"));
   const float money = seasoned("").money;

@@ -10,15 +10,6 @@
 namespace e2e {
 namespace {
 
-// The game's generator, to know what a seeded visit draws.
-struct draws {
-  uint32_t state;
-  int random(int n) {
-    state = state * 22695477u + 1u;
-    return static_cast<int>(((state >> 16) & 0x7FFF) * static_cast<uint32_t>(n) / 32768);
-  }
-};
-
 common::player player_with(int plytime) {
   common::player p = evangelist("Brother Bob");
   p.plytime = static_cast<int16_t>(plytime);
