@@ -1,6 +1,7 @@
 // The real programs timed from outside, as a BBS and a sysop run them:
 //   - a whole scripted visit of the door (login, 100 commands across the
-//     town and the church, the service and the day's end) with PEWBR_FAST=1:
+//     town, the whorehouse and its restroom, the church and its service, the
+//     day's end) with PEWBR_FAST=1:
 //     wall time, CPU time and peak memory of the door process;
 //   - the door's start-up, from starting the process to the first byte of
 //     the intro on the caller's line;
@@ -198,7 +199,7 @@ visit_script make_visit() {
     v.keys += keys;
     ++v.commands;
   };
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < 8; ++round) {
     add("Bx");                                // own statistics
     add("Lxx");                               // scoreboard, two pages
     add("Dx");                                // pass out literature
@@ -211,6 +212,16 @@ visit_script make_visit() {
     add("Fzx");  // talk to the secretary
     add("Ax");   // recruit choir
     add("X");    // leave
+  }
+  for (int round = 0; round < 2; ++round) {
+    add("I");      // to the whorehouse
+    add("C9\rx");  // a drink at the bar
+    add("D");      // to the restroom
+    add("Fx");     // read the graffiti
+    add("Hx");     // wash the hands
+    add("Cx");     // pray to the toilet
+    add("X");      // out of the restroom
+    add("X");      // out of the whorehouse
   }
   add("J");
   add("Byx");  // hold the service: its picture, then the service menu
@@ -266,8 +277,10 @@ int main(int argc, char** argv) {
     rss.push_back(r.maxrss_kib);
     screen = r.screen;
   }
-  const int menus = count(screen, "Enter thy command >") + count(screen, "Your call, Reverend >") +
-                    count(screen, "Direct thy service>");
+  int menus = 0;
+  for (const char* prompt : {"Enter thy command >", "What'll it be? >", "Get the HELL outta here!",
+                             "Your call, Reverend >", "Direct thy service>"})
+    menus += count(screen, prompt);
   std::printf("Whole visit: %d commands typed, %d menu prompts seen, %zu bytes to the caller, "
               "day's end %s\n",
               visit.commands, menus, screen.size(),
