@@ -296,6 +296,8 @@ int main(int argc, char** argv) {
   std::vector<double> first;
   for (int i = 0; i < runs; ++i) first.push_back(first_byte_ms(pewbr, game.dir()));
   line("start-up to first byte (median)", median(first), "ms", "< 2 ms", median(first) < 2);
+  line("start-up to first byte (fastest)", *std::min_element(first.begin(), first.end()), "ms",
+       "-", true);
 
   game.restore();
   std::vector<double> maint_wall, maint_cpu;
