@@ -21,20 +21,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/fresh_game.h"
 #include "common/files.h"
 #include "common/records.h"
 #include "door/store/player_file.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kSlot = 5;
 constexpr size_t kMaxPerNode = 1 << 17;
@@ -144,18 +141,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
   if (counts.empty()) counts = {8, 24};
 
-  std::string tmpl = (fs::temp_directory_path() / "pewbr-bench-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) return 1;
-  const fs::path dir = tmpl;
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  for (const auto& f : common::kDataFiles) {
-    const auto bytes = common::fresh_content(f, 14);
-    std::ofstream(f.name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  const bench::fresh_game game;
+  const bench::working_dir in(game.dir());
   for (int nodes : counts) contend(nodes, seconds);
-  fs::current_path(old);
-  fs::remove_all(dir);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_game.h"
 #include "common/files.h"
 #include "common/records.h"
 
@@ -42,11 +43,7 @@ using clk = std::chrono::steady_clock;
 // streets and the money to use it.
 class Game {
  public:
-  Game() {
-    std::string tmpl = (fs::temp_directory_path() / "pewbr-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-    for (const auto& f : common::kDataFiles) write(f.name, common::fresh_content(f, 14));
+  Game() : dir_(fresh_.dir()) {
     common::name_table names{};
     auto players = read(common::kPlayerFile.name);
     for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
@@ -73,16 +70,12 @@ class Game {
     write(common::kNameFile.name, std::vector<uint8_t>(table.begin(), table.end()));
     std::ofstream(dir_ / "DOOR32.SYS", std::ios::binary)
         << "0\r\n0\r\n38400\r\nBench BBS\r\n7\r\nBob\r\nBob\r\n20\r\n60\r\n1\r\n1\r\n";
-    for (const auto& f : common::kDataFiles) fresh_[f.name] = read(f.name);
-  }
-  ~Game() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    for (const auto& f : common::kDataFiles) before_[f.name] = read(f.name);
   }
   const fs::path& dir() const { return dir_; }
   // Puts every data file back as it was before the first run.
   void restore() const {
-    for (const auto& [name, bytes] : fresh_) write(name, bytes);
+    for (const auto& [name, bytes] : before_) write(name, bytes);
   }
 
  private:
@@ -95,8 +88,9 @@ class Game {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path dir_;
-  std::map<std::string, std::vector<uint8_t>> fresh_;
+  bench::fresh_game fresh_;
+  const fs::path& dir_;
+  std::map<std::string, std::vector<uint8_t>> before_;
 };
 
 struct run_result {

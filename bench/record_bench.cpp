@@ -15,46 +15,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/fresh_game.h"
 #include "common/files.h"
 #include "common/records.h"
 #include "door/store/player_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kSlot = 5;
 constexpr off_t kOffset = kSlot * static_cast<off_t>(common::kPlayerSize);
 
-// A fresh game in a temporary directory, the working directory while it
-// lives, as the door's.
-class FreshGame {
- public:
-  FreshGame() : old_(fs::current_path()) {
-    std::string tmpl = (fs::temp_directory_path() / "pewbr-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-    for (const auto& f : common::kDataFiles) {
-      const auto bytes = common::fresh_content(f, 14);
-      std::ofstream(dir_ / f.name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    fs::current_path(dir_);
-  }
-  ~FreshGame() {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
- private:
-  fs::path old_;
-  fs::path dir_;
+// A fresh game, the working directory while it lives, as the door's.
+struct FreshGame {
+  bench::fresh_game game;
+  bench::working_dir in{game.dir()};
 };
 
 // The bare sequence: open, lock the slot, transfer, close (which drops the lock).

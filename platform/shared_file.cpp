@@ -151,9 +151,10 @@ OpenResult claim(int fd, bool writable, Access access, Sharing sharing) {
       mine |= bit(c.mine);
       opposite |= bit(c.opposite);
     }
+  const unsigned pairs[] = {bit(kHasRead) | bit(kDeniesRead), bit(kHasWrite) | bit(kDeniesWrite)};
   unsigned both = 0;
   if (writable)
-    for (const unsigned pair : {bit(kHasRead) | bit(kDeniesRead), bit(kHasWrite) | bit(kDeniesWrite)})
+    for (const unsigned pair : pairs)
       if ((mine & pair) == pair) both |= pair;
   const auto lock_as = [fd](short type) {
     return [fd, type](off_t start, off_t len) { return set_lock(fd, type, start, len); };

@@ -54,8 +54,9 @@ class SharedFile {
   // A zero length, or a range reaching past 2^40, is refused. Locks of one
   // handle merge rather than conflict; unlock releases exactly the given
   // bytes. A lock beyond the end of the file does not extend it. A handle
-  // opened deny read and write with write access is granted every lock
-  // without asking the system, since no other open can contend for one.
+  // opened deny read and write on a file this process may write holds the
+  // file alone: it is granted every lock without asking the system, since no
+  // other open can exist to contend for one.
   bool lock(uint64_t offset, uint64_t length);
   bool unlock(uint64_t offset, uint64_t length);
 
