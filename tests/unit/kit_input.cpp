@@ -60,6 +60,32 @@ TEST(KitKeys, BytesBecomeKeys) {
   }
 }
 
+// A UTF-8 caller's characters arrive as CP437; those CP437 lacks, and
+// broken sequences, are dropped without taking the key after them.
+TEST(KitKeys, Utf8KeysBecomeCp437) {
+  struct row {
+    const char* name;
+    std::string typed;
+    std::vector<int> keys;
+  } rows[] = {
+      {"two-byte letter", "\u00e9x", {0x82, 'x'}},
+      {"three-byte box", "\u2554\u2588", {0xc9, 0xdb}},
+      {"no CP437 form", "\u20ac\U0001F600y", {'y'}},
+      {"cut short by a key", "\xc3y", {'y'}},
+      {"cut short by a pause", "\xe2\x95|z", {'z'}},
+      {"stray continuation byte", "\x80\xbfq", {'q'}},
+      {"overlong form", "\xc0\xafq", {'q'}},
+  };
+  for (const row& r : rows) {
+    session s(1, true);
+    script(s.line, r.typed);
+    std::vector<int> keys;
+    for (size_t i = 0; i < r.keys.size(); ++i) keys.push_back(static_cast<unsigned char>(od_get_key(true)));
+    EXPECT_EQ(keys, r.keys) << r.name;
+    EXPECT_TRUE(s.line.input.empty()) << r.name << ": bytes left over";
+  }
+}
+
 TEST(KitKeys, NoWaitReturnsZeroUntilAKeyComes) {
   session s;
   script(s.line, "|k");
@@ -165,11 +191,42 @@ TEST(KitIdle, EveryKeyRestartsTheIdleTime) {
 
 TEST(KitTimeLimit, BbsTimeRunningOutEndsTheDoor) {
   timed_session s(0, 2);
-  script(s.line, "a|");
+  script(s.line, "a||");
   EXPECT_EQ(od_get_key(true), 'a');
   EXPECT_EQ(end_status([] { od_get_key(true); }), 0);
   EXPECT_EQ(s.clk.now, 120000);
   EXPECT_EQ(exit_calls, 1);
+}
+
+// A waiting caller is told at 5, 2 and 1 minutes left; one who was busy
+// past several marks hears only the latest, at his next key wait.
+TEST(KitTimeLimit, WarningsAtFiveTwoAndOneMinutes) {
+  struct row {
+    const char* name;
+    int minutes;
+    int64_t busy_ms;  // spent before the first key wait
+    std::vector<std::string> told;
+  } rows[] = {
+      {"waiting all along", 10, 0, {"5 minutes", "2 minutes", "1 minute "}},
+      {"busy past 5 and 2", 10, 8 * 60000 + 1, {"2 minutes", "1 minute "}},
+      {"starts with 3 left", 3, 0, {"2 minutes", "1 minute "}},
+      {"starts with 5 left", 5, 0, {"5 minutes", "2 minutes", "1 minute "}},
+  };
+  for (const row& r : rows) {
+    timed_session s(0, r.minutes);
+    s.clk.now += r.busy_ms;
+    script(s.line, "||||||");
+    EXPECT_EQ(end_status([] { od_get_key(true); }), 0) << r.name;
+    EXPECT_EQ(s.clk.now, r.minutes * 60000) << r.name;
+    const std::string& seen = s.line.output;
+    size_t at = 0;
+    for (const std::string& t : r.told) {
+      at = seen.find("You have " + t, at);
+      EXPECT_NE(at, std::string::npos) << r.name << ": " << t << " in " << seen;
+    }
+    EXPECT_EQ(kit_test::count(seen, "You have "), static_cast<int>(r.told.size())) << r.name << ": " << seen;
+    EXPECT_NE(seen.find("time on the BBS is used up"), std::string::npos) << r.name;
+  }
 }
 
 TEST(KitHangUp, CallerGoneEndsAtOnceWithoutSaving) {
