@@ -79,9 +79,9 @@ GameDir::~GameDir() {
   fs::remove_all(path_, ec);
 }
 
-void GameDir::write_door32(const std::string& user_name, int emulation) const {
+void GameDir::write_door32(const std::string& user_name, int emulation, int socket) const {
   std::ofstream out(file("DOOR32.SYS"), std::ios::binary);
-  out << "0\r\n0\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n60\r\n"
+  out << (socket < 0 ? "0\r\n0" : "2\r\n" + std::to_string(socket)) << "\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n60\r\n"
       << emulation << "\r\n1\r\n";
 }
 

@@ -27,8 +27,9 @@ class GameDir {
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI).
-  void write_door32(const std::string& user_name, int emulation = 0) const;
+  // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI) on
+  // standard input and output, or on the socket handle `socket`.
+  void write_door32(const std::string& user_name, int emulation = 0, int socket = -1) const;
 
   std::vector<uint8_t> read_bytes(const std::string& name) const;
   void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
