@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,42 @@ TEST(Terminal, ColoursAreResetAtEveryExit) {
     const std::string& screen = door.screen();
     ASSERT_GE(screen.size(), 4u) << c.name;
     EXPECT_EQ(screen.substr(screen.size() - 4), kColourReset) << c.name << ": " << screen;
+  }
+}
+
+// The sysop plays at his own console: its locale decides whether the intro's
+// CP437 boxes reach it as UTF-8; PEWBR_CHARSET overrides the locale, and a
+// console without any locale gets bytes.
+TEST(Terminal, LocalConsoleGetsArtInItsCharacterSet) {
+  const std::string cp437_box = "\xc9\xcd\xbb\r\n\xc8\xcd\xbc";
+  const std::string utf8_box = "\u2554\u2550\u2557\r\n\u255a\u2550\u255d";
+  const std::vector<std::string> no_locale = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+  struct row {
+    const char* name;
+    std::vector<std::string> env;
+    bool utf8;
+  } rows[] = {
+      {"UTF-8 locale", {"LANG=C.UTF-8"}, true},
+      {"UTF-8 in LC_CTYPE", {"LC_CTYPE=en_US.utf8", "LANG=C"}, true},
+      {"C locale", {"LANG=C"}, false},
+      {"no locale at all", {}, false},
+      {"forced CP437", {"PEWBR_CHARSET=cp437", "LANG=C.UTF-8"}, false},
+      {"forced UTF-8", {"PEWBR_CHARSET=utf8"}, true},
+  };
+  for (const row& c : rows) {
+    GameDir dir;
+    dir.add_player(1, "Sysop Sam", evangelist("Bob"));
+    std::ofstream(dir.file("pbintro.ans"), std::ios::binary) << "\x1b[1;37m" << cp437_box << "\r\n";
+    std::vector<std::string> env = c.env;
+    env.insert(env.end(), no_locale.begin(), no_locale.end());
+    env.push_back("PEWBR_FAST=1");
+    PtyDoor door(dir, {}, env);
+    door.type("Sysop Sam\r");
+    ASSERT_TRUE(door.wait_for("Press any key...")) << c.name;
+    door.type(kToMenu + "Qyx");
+    EXPECT_EQ(door.finish(), 0) << c.name;
+    EXPECT_EQ(door.screen().find(c.utf8 ? utf8_box : cp437_box) != std::string::npos, true) << c.name;
+    EXPECT_EQ(door.screen().find(c.utf8 ? cp437_box : utf8_box), std::string::npos) << c.name;
   }
 }
 
