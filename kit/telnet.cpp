@@ -13,6 +13,20 @@ std::string command(unsigned char verb, unsigned char option) {
   return {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
 }
 
+// One side of an option: `enabled` is its state, `on` what the client asks
+// for, `yes` and `no` the verbs that answer. Only a change of state is
+// answered, so two parties never bounce an option back and forth; options the
+// door has no use for are refused.
+void answer(bool& enabled, bool wanted, bool on, unsigned char yes, unsigned char no, unsigned char option,
+            std::string& reply) {
+  if (on && !wanted) {
+    reply += command(no, option);
+  } else if (enabled != on) {
+    enabled = on;
+    reply += command(on ? yes : no, option);
+  }
+}
+
 }  // namespace
 
 std::string telnet_filter::opening() {
@@ -28,38 +42,11 @@ std::string telnet_filter::opening() {
   return out;
 }
 
-// Answers only a change of state, so two parties never bounce the same
-// option back and forth; options the door has no use for are refused.
 void telnet_filter::negotiate(unsigned char verb, unsigned char option, std::string& reply) {
-  switch (verb) {
-    case kDo:
-      if (!we_do(option)) {
-        reply += command(kWont, option);
-      } else if (!ours_[option]) {
-        ours_[option] = true;
-        reply += command(kWill, option);
-      }
-      break;
-    case kDont:
-      if (ours_[option]) {
-        ours_[option] = false;
-        reply += command(kWont, option);
-      }
-      break;
-    case kWill:
-      if (!we_accept(option)) {
-        reply += command(kDont, option);
-      } else if (!his_[option]) {
-        his_[option] = true;
-        reply += command(kDo, option);
-      }
-      break;
-    case kWont:
-      if (his_[option]) {
-        his_[option] = false;
-        reply += command(kDont, option);
-      }
-      break;
+  if (verb == kDo || verb == kDont) {
+    answer(ours_[option], we_do(option), verb == kDo, kWill, kWont, option, reply);
+  } else {
+    answer(his_[option], we_accept(option), verb == kWill, kDo, kDont, option, reply);
   }
 }
 

@@ -26,11 +26,14 @@ void script(kit_test::fake_terminal& line, std::string_view bytes) {
   }
 }
 
+// A UTF-8 caller's characters arrive as CP437; those CP437 lacks, and
+// broken sequences, are dropped without taking the key after them.
 TEST(KitKeys, BytesBecomeKeys) {
   struct row {
     const char* name;
     std::string typed;
     std::vector<int> keys;
+    bool utf8 = false;
   } rows[] = {
       {"typed ahead, in order", "ab1", {'a', 'b', '1'}},
       {"CR LF is one Enter", "a\r\nb", {'a', '\r', 'b'}},
@@ -49,35 +52,16 @@ TEST(KitKeys, BytesBecomeKeys) {
       {"Enter cuts a sequence short", "\x1b[1\r", {'\r'}},
       {"sequence cut by a pause", "\x1b[1|x", {'x'}},
       {"bytes above 127 pass", "\x82\xff", {0x82, 0xff}},
+      {"UTF-8: two-byte letter", "\u00e9x", {0x82, 'x'}, true},
+      {"UTF-8: three-byte box", "\u2554\u2588", {0xc9, 0xdb}, true},
+      {"UTF-8: no CP437 form", "\u20ac\U0001F600y", {'y'}, true},
+      {"UTF-8: cut short by a key", "\xc3y", {'y'}, true},
+      {"UTF-8: cut short by a pause", "\xe2\x95|z", {'z'}, true},
+      {"UTF-8: stray continuation byte", "\x80\xbfq", {'q'}, true},
+      {"UTF-8: overlong form", "\xc0\xafq", {'q'}, true},
   };
   for (const row& r : rows) {
-    session s;
-    script(s.line, r.typed);
-    std::vector<int> keys;
-    for (size_t i = 0; i < r.keys.size(); ++i) keys.push_back(static_cast<unsigned char>(od_get_key(true)));
-    EXPECT_EQ(keys, r.keys) << r.name;
-    EXPECT_TRUE(s.line.input.empty()) << r.name << ": bytes left over";
-  }
-}
-
-// A UTF-8 caller's characters arrive as CP437; those CP437 lacks, and
-// broken sequences, are dropped without taking the key after them.
-TEST(KitKeys, Utf8KeysBecomeCp437) {
-  struct row {
-    const char* name;
-    std::string typed;
-    std::vector<int> keys;
-  } rows[] = {
-      {"two-byte letter", "\u00e9x", {0x82, 'x'}},
-      {"three-byte box", "\u2554\u2588", {0xc9, 0xdb}},
-      {"no CP437 form", "\u20ac\U0001F600y", {'y'}},
-      {"cut short by a key", "\xc3y", {'y'}},
-      {"cut short by a pause", "\xe2\x95|z", {'z'}},
-      {"stray continuation byte", "\x80\xbfq", {'q'}},
-      {"overlong form", "\xc0\xafq", {'q'}},
-  };
-  for (const row& r : rows) {
-    session s(1, true);
+    session s(1, r.utf8);
     script(s.line, r.typed);
     std::vector<int> keys;
     for (size_t i = 0; i < r.keys.size(); ++i) keys.push_back(static_cast<unsigned char>(od_get_key(true)));
