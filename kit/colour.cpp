@@ -38,19 +38,18 @@ std::string ansi_colour(int from, int to) {
   return "\x1b[" + params + "m";
 }
 
+bool uses_ansi(int emulation) { return emulation != kAscii && emulation != kAvatar; }
+
 // AVATAR: ^V^A attr sets the colour without blink, ^V^B adds blink.
 std::string colour_code(int emulation, int from, int to) {
   if (emulation == kAscii || from == to) return "";
-  if (emulation != kAvatar) return ansi_colour(from, to);
+  if (uses_ansi(emulation)) return ansi_colour(from, to);
   std::string code = {'\x16', '\x01', static_cast<char>(to & ~kBlink)};
   if ((to & kBlink) != 0) code += "\x16\x02";
   return code;
 }
 
-std::string clear_code(int emulation) {
-  if (emulation == kAscii || emulation == kAvatar) return "\f";
-  return "\x1b[2J\x1b[H";
-}
+std::string clear_code(int emulation) { return uses_ansi(emulation) ? "\x1b[2J\x1b[H" : "\f"; }
 
 // AVATAR: ^V^H row col.
 std::string cursor_code(int emulation, int row, int col) {

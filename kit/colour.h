@@ -7,6 +7,9 @@
 
 namespace kit {
 
+// Whether the emulation's codes are ANSI escape sequences.
+bool uses_ansi(int emulation);
+
 // The SGR sequence that turns screen colour `from` into `to`, both PC
 // attributes; `from` < 0 means the screen's colour is unknown. Empty when
 // nothing changes.

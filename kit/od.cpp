@@ -270,7 +270,7 @@ void od_init() {
                                          std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 
   caller_line = open_line(drop.socket);
-  if (emulation() != 0) kit::reset_colours_at_exit();
+  if (kit::uses_ansi(emulation())) kit::reset_colours_at_exit();
   std::atexit(flush_at_exit);
   kit::start_session(*caller_line, kit::steady_clock(), exit_program);
   if (od_control.local_mode) log_in_locally();

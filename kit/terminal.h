@@ -53,7 +53,7 @@ bool is_socket(int fd);
 std::unique_ptr<terminal> open_socket(int fd, bool telnet);
 
 // At every end from here on, even by a second hang-up signal, the caller's
-// screen gets its colours back (SGR 0). For ANSI callers.
+// screen gets its colours back (SGR 0). For callers with ANSI.
 void reset_colours_at_exit();
 clock& steady_clock();
 
