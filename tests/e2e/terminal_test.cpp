@@ -42,6 +42,7 @@ TEST(Terminal, ColoursAreResetAtEveryExit) {
   } rows[] = {
       {"the caller quits", {"/D."}, kToMenu + "Qyx", 0},
       {"the sysop stops the door", {"/D."}, kToMenu, SIGTERM},
+      {"the host interrupts the door", {"/D."}, kToMenu, SIGINT},
       {"local play, quitting", {}, "Sysop Sam\r" + kToMenu + "Qyx", 0},
   };
   for (const row& c : rows) {
