@@ -83,7 +83,7 @@ TEST(Start, MissingOrBrokenDropFileIsASetUpError) {
       {"bare /D, none in the working directory", "", {"/D"}, "working directory"},
       {"/N without its DORINFOn.DEF", "", {"/N7"}, "DORINFO7.DEF"},
       {"another node's DORINFO only", "DORINFO1.DEF", {"-N7"}, "DORINFO7.DEF"},
-      {"too short", "DOOR32.SYS", {"/D."}, "DOOR32.SYS: too few lines"},
+      {"too short", "DOOR32.SYS", {"/D."}, "DOOR32.SYS: line 6 (caller's name) is missing"},
   };
   for (const row& c : rows) {
     GameDir dir;
