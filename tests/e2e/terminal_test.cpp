@@ -33,6 +33,17 @@ TEST(Terminal, HangUpEndsAPauseAtOnce) {
 }
 
 // Whatever ends the visit, an ANSI caller's terminal gets its colours back.
+// The door takes its terminal raw before it does anything else, so a key
+// typed while it starts is never echoed by the terminal. Seen from outside:
+// even the command-line error, written before anything else happens, goes
+// out with no CR added by the terminal's output processing.
+TEST(Terminal, RawBeforeAnythingElse) {
+  GameDir dir;
+  PtyDoor door(dir, {"/Q"}, {});
+  EXPECT_EQ(door.finish(), 0);
+  EXPECT_EQ(door.screen(), "Invalid command line parameter.\n");
+}
+
 TEST(Terminal, ColoursAreResetAtEveryExit) {
   struct row {
     const char* name;
