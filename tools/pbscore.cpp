@@ -1,7 +1,8 @@
 // pbscore: the scoreboard of the game in the working directory, as a
-// bulletin for the BBS or a web page. It only reads: each file is opened
-// deny-none for one read and closed again, so no door and no maintenance
-// run waits for it.
+// bulletin for the BBS or a web page. It only reads and takes no lock: each
+// file is opened deny-none for one read and closed again, so a maintenance
+// run never waits for it, and a door that opens the file alone at that very
+// moment only retries once.
 //
 //   pbscore [--slots] [--ansi | --html]
 //
@@ -37,7 +38,8 @@ struct options {
 constexpr const char* kUsage =
     "usage: pbscore [--slots] [--ansi | --html]\n"
     "  Prints the scoreboard of the game in the working directory, ranked by\n"
-    "  church membership. It only reads, and blocks no door.\n"
+    "  church membership. It only reads, takes no lock and holds each file for\n"
+    "  one read, so doors and pbmaint can play on meanwhile.\n"
     "  --slots  in slot order, as the door lists it\n"
     "  --ansi   ANSI colour and CP437, for a BBS bulletin\n"
     "  --html   a self-contained web page\n"
@@ -140,7 +142,7 @@ const char* order_note(bool slot_order) {
   return slot_order ? "In slot order." : "Ranked by church membership.";
 }
 
-const char* kNobody = "No evangelist has taken up the cloth yet.";
+constexpr const char* kNobody = "No evangelist has taken up the cloth yet.";
 
 // The rank column of a ranked board: "  1. ".
 std::string rank_column(bool slot_order, std::size_t index) {
