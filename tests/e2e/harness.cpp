@@ -342,6 +342,45 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed,
   return door.finish();
 }
 
+Result run_program(const GameDir& dir, const std::string& program,
+                   const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+  const std::string out_path = dir.path() + ".out";
+  const std::string err_path = dir.path() + ".err";
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = spawn(dir.path(), argv, {"PEWBR_FAST=1"}, in, out, err);
+  close(in);
+  close(out);
+  close(err);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = -1;
+  for (;;) {
+    int st = 0;
+    const pid_t done = waitpid(pid, &st, WNOHANG);
+    if (done == pid) {
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      wait_status(pid);
+      break;
+    }
+    usleep(1000);
+  }
+  Result r{std::string(), std::string(), status};
+  std::ifstream o(out_path, std::ios::binary);
+  r.screen.assign(std::istreambuf_iterator<char>(o), {});
+  std::ifstream e(err_path, std::ios::binary);
+  r.errors.assign(std::istreambuf_iterator<char>(e), {});
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return r;
+}
+
 common::player evangelist(const std::string& handle) {
   common::player p = common::blank_player();
   p.handle.set(handle);

@@ -149,6 +149,13 @@ class PtyDoor {
 Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
          const std::vector<std::string>& args = {"/D."});
 
+// Runs a console program (pbscore, ...) in `dir` to its end, standard input
+// empty, with PEWBR_FAST=1. A program still running after `limit` is killed
+// and reported with status -1.
+Result run_program(const GameDir& dir, const std::string& program,
+                   const std::vector<std::string>& args,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // The keys that take a known caller from the intro to the main menu (intro,
 // notices, messages).
 inline const std::string kToMenu = "xxx";

@@ -33,7 +33,7 @@ TEST(Start, IntroCreditsAndNoticesComeBeforeTheLogin) {
   const Result r = play(dir, "xx", 1, {"-D" + dir.file("DOOR32.SYS")});
   EXPECT_EQ(r.status, 0);
   // Our intro art, then the credits at their places, then the notices.
-  const auto intro = r.screen.find("\x1b[1;35m   ####");
+  const auto intro = r.screen.find("   \x1b[1;35m\xdb\xdb\xdb\xdb");
   const auto credit1 = r.screen.find("\x1b[19;27H");
   const auto credit3 = r.screen.find("\x1b[21;25H");
   const auto press = r.screen.find("\n\r\n\r       Press any key...");
