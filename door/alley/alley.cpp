@@ -110,7 +110,7 @@ void held_at_gunpoint(int pn) {
 
 }  // namespace
 
-void dark_alley(int pn) {
+void back_door(int pn) {
   while (gstats(pn).plytime >= kLeastMinutes) {
     draw_alley();
     const char key = upcase(od_get_key(true));
