@@ -240,7 +240,10 @@ bool Door::read_some(int timeout_ms) {
   if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buf[4096];
   const ssize_t n = read(from_door_, buf, sizeof buf);
-  if (n <= 0) return false;
+  if (n <= 0) {
+    closed_ = true;
+    return false;
+  }
   screen_.append(buf, static_cast<std::size_t>(n));
   return true;
 }
@@ -259,16 +262,36 @@ bool Door::wait_for(const std::string& text, std::chrono::milliseconds timeout) 
   }
 }
 
+bool Door::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most) {
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  while (!closed_ && std::chrono::steady_clock::now() < deadline) {
+    if (!read_some(static_cast<int>(quiet.count()))) break;
+  }
+  return !closed_;
+}
+
+Result Door::collect(int status) {
+  Result r{screen_, "", status};
+  pid_ = -1;
+  std::ifstream err(err_path_, std::ios::binary);
+  r.errors.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
+}
+
 Result Door::finish() {
   close(to_door_);
   to_door_ = -1;
   while (read_some(60000)) {
   }
-  Result r{screen_, "", wait_status(pid_)};
-  pid_ = -1;
-  std::ifstream err(err_path_, std::ios::binary);
-  r.errors.assign(std::istreambuf_iterator<char>(err), {});
-  return r;
+  return collect(wait_status(pid_));
+}
+
+Result Door::kill_now() {
+  kill(pid_, SIGKILL);
+  const int status = wait_status(pid_);
+  while (read_some(0)) {
+  }
+  return collect(status);
 }
 
 Result play(const GameDir& dir, const std::string& keys, unsigned seed,

@@ -81,12 +81,20 @@ class Door {
   // Reads the screen until `text` appears after what earlier waits consumed.
   bool wait_for(const std::string& text,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Reads the screen until nothing arrives for `quiet` (or `most` has
+  // passed); false when the door has closed its screen.
+  bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most);
+  // Everything the door has shown so far.
+  const std::string& screen() const { return screen_; }
   // Hangs up (end of input) and collects the rest.
   Result finish();
+  // Ends the door with SIGKILL, wherever it is, and collects what it showed.
+  Result kill_now();
   pid_t pid() const { return pid_; }
 
  private:
   bool read_some(int timeout_ms);
+  Result collect(int status);
 
   pid_t pid_ = -1;
   int to_door_ = -1;
@@ -94,6 +102,7 @@ class Door {
   std::string err_path_;
   std::string screen_;
   std::size_t seen_ = 0;
+  bool closed_ = false;  // the door closed its end of the screen
 };
 
 // Types every key at once, then hangs up; returns when the door has ended.
