@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "tests/e2e/harness.h"
@@ -153,6 +157,144 @@ TEST(HostileCaller, RandomBytesEndTheVisitCleanlyAndStoreOnlyAllowedCharacters) 
       EXPECT_EQ(r.screen.find(c), std::string::npos)
           << context << ": byte " << static_cast<int>(static_cast<unsigned char>(c)) << " shown";
     expect_typed_texts_clean(dir, context);
+  }
+}
+
+// Keys through the screens that show or use a record's fields: statistics,
+// scoreboard, spying, the store, the church, sabotage, radio, TV, a move,
+// the whorehouse's rooms, then the quit.
+std::string tour() {
+  std::string keys = kToMenu + "Bx" + "Lxx" + "G2\rx" + "HNx" + "JXx" + "IB2\r0\rxX" + "D\rx" +
+                     "E1\rx" + "F1\rx" + "C5\r" + "AN" + "x" + "KN" + "x";
+  for (int k = 0; k < 12; ++k) keys += "\rXxQY";
+  return keys;
+}
+
+struct damage {
+  const char* what;
+  void (*apply)(common::player& p);
+};
+
+const damage kDamagedRecords[] = {
+    {"wardrobe 50", [](common::player& p) { p.wardrobe = 50; }},
+    {"wardrobe -3", [](common::player& p) { p.wardrobe = -3; }},
+    {"wardrobe 32767", [](common::player& p) { p.wardrobe = 32767; }},
+    {"street 0", [](common::player& p) { p.street = 0; }},
+    {"street 5000", [](common::player& p) { p.street = 5000; }},
+    {"street -32768", [](common::player& p) { p.street = -32768; }},
+    {"church 5000", [](common::player& p) { p.church = 5000; p.congsize = 3000; }},
+    {"church -5", [](common::player& p) { p.church = -5; }},
+    {"church 32767", [](common::player& p) { p.church = 32767; p.congsize = 32767; p.choir = 32767; }},
+    {"handle without NUL", [](common::player& p) { p.handle.bytes.fill('A'); }},
+    {"church name without NUL", [](common::player& p) { p.church = 9; p.congsize = 5; p.churchnam.bytes.fill('B'); }},
+    {"name without NUL", [](common::player& p) { p.name.bytes.fill('C'); }},
+    {"scandal -7", [](common::player& p) { p.scandal = -7; }},
+    {"scandal 32767", [](common::player& p) { p.scandal = 32767; }},
+    {"radio and TV -5", [](common::player& p) { p.radtime = -5; p.tvtime = -5; }},
+    {"radio and TV 30000", [](common::player& p) { p.radtime = 30000; p.tvtime = 30000; }},
+    {"members -100", [](common::player& p) { p.church = 4; p.congsize = -100; p.choir = -100; }},
+    {"checks -5", [](common::player& p) { p.checks = -5; }},
+    {"drunk -3", [](common::player& p) { p.drunk = -3; }},
+    {"drunk 32767", [](common::player& p) { p.drunk = 32767; }},
+    {"rightlvl 32767", [](common::player& p) { p.rightlvl = 32767; }},
+    {"rightlvl -32768", [](common::player& p) { p.rightlvl = -32768; }},
+    {"plytime 32767", [](common::player& p) { p.plytime = 32767; }},
+    {"svcfact -32768", [](common::player& p) { p.svcfact = -32768; }},
+    {"money NaN", [](common::player& p) { p.money = std::numeric_limits<float>::quiet_NaN(); }},
+    {"money infinite", [](common::player& p) { p.money = std::numeric_limits<float>::infinity(); }},
+    {"money -1e30", [](common::player& p) { p.money = -1e30f; }},
+    {"money 3e38", [](common::player& p) { p.money = 3e38f; }},
+    {"award 2^31-1", [](common::player& p) { p.handouts.award = 2147483647; }},
+    {"award negative", [](common::player& p) { p.handouts.award = -2147483647 - 1; }},
+};
+
+// Damaged records of the caller and of his rival: the door shows and uses
+// them without reading outside a table, overflowing or looping, and ends
+// normally.
+TEST(HostileFiles, DamagedRecordsAreShownAndUsedSafely) {
+  for (const damage& d : kDamagedRecords) {
+    for (const int damaged : {1, 2}) {
+      GameDir dir;
+      common::player ann = evangelist("Ann");
+      ann.money = 100000.0f;
+      ann.church = 9;
+      ann.congsize = 20;
+      dir.add_caller(1, "Ann Able", ann);
+      dir.add_player(2, "Bob Baker", evangelist("Bob"));
+      common::player p = dir.player(damaged);
+      d.apply(p);
+      dir.set_player(damaged, p);
+      const Result r = play(dir, tour());
+      const std::string context = std::string(d.what) + " in slot " + std::to_string(damaged);
+      EXPECT_EQ(r.status, 0) << context;
+      EXPECT_EQ(r.errors, "") << context;
+      EXPECT_NE(r.screen.find("Drive carefully"), std::string::npos) << context;
+    }
+  }
+}
+
+// pbmaint --force in the game directory; its exit status.
+int run_pbmaint(const GameDir& dir) {
+  const std::string command = "cd '" + dir.path() + "' && " PBMAINT_BIN " --force >/dev/null 2>&1";
+  const int st = std::system(command.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+struct damaged_file {
+  const char* what;
+  const char* file;
+  void (*apply)(std::vector<uint8_t>& bytes);
+};
+
+const damaged_file kDamagedFiles[] = {
+    {"recipients above 24", "msgwaits.dat",
+     [](std::vector<uint8_t>& b) {
+       const uint8_t odd[] = {25, 100, 127, 0x80, 0xFF, 1, 2, 200};
+       for (std::size_t i = 0; i < b.size(); ++i) b[i] = odd[i % std::size(odd)];
+     }},
+    {"message texts without NUL", "msg.dat",
+     [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.end(), uint8_t{0xFF}); }},
+    {"negative day counters", "pewbr.daz",
+     [](std::vector<uint8_t>& b) {
+       for (std::size_t i = 2; i + 1 < b.size(); i += 2) common::put_i16(&b[i], -32768);
+     }},
+    {"day counters at the top", "pewbr.daz",
+     [](std::vector<uint8_t>& b) {
+       for (std::size_t i = 2; i + 1 < b.size(); i += 2) common::put_i16(&b[i], 32767);
+     }},
+    {"deletion limit below zero", "pewbr.daz", [](std::vector<uint8_t>& b) { common::put_i16(&b[0], -1); }},
+    {"divine records of every value", "pewbr.dpi",
+     [](std::vector<uint8_t>& b) {
+       for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37 + 11);
+     }},
+    {"graffiti without NUL or letters", "graph.dat",
+     [](std::vector<uint8_t>& b) {
+       for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0x80 + i % 128);
+     }},
+    {"user names without NUL", "pbusr.dat",
+     [](std::vector<uint8_t>& b) { std::fill(b.begin() + 36 * 3, b.end(), uint8_t{'Z'}); }},
+};
+
+// Shared files damaged or written by other programs: a visit (with the
+// restroom's walls) and pbmaint read them without reading outside a table or
+// looping, and leave every file its size.
+TEST(HostileFiles, DamagedSharedFilesAreReadSafely) {
+  for (const damaged_file& d : kDamagedFiles) {
+    GameDir dir;
+    common::player ann = evangelist("Ann");
+    ann.church = 9;
+    ann.congsize = 20;
+    dir.add_caller(1, "Ann Able", ann);
+    dir.add_player(2, "Bob Baker", evangelist("Bob"));
+    auto bytes = dir.read_bytes(d.file);
+    d.apply(bytes);
+    dir.write_bytes(d.file, bytes);
+    const Result r = play(dir, kToMenu + "xIDFxxXxX" + tour());
+    EXPECT_EQ(r.status, 0) << d.what;
+    EXPECT_EQ(r.errors, "") << d.what;
+    EXPECT_EQ(run_pbmaint(dir), 0) << d.what;
+    for (const auto& f : common::kDataFiles)
+      EXPECT_EQ(static_cast<int64_t>(dir.read_bytes(f.name).size()), f.size) << d.what << ": " << f.name;
   }
 }
 
