@@ -3,6 +3,8 @@
 namespace kit {
 namespace {
 
+constexpr int kAscii = 0;
+constexpr int kAvatar = 2;
 constexpr int kBright = 0x08;
 constexpr int kBlink = 0x80;
 
@@ -34,6 +36,26 @@ std::string ansi_colour(int from, int to) {
   if (reset || background(to) != background(from)) add(params, {'4', kAnsiDigit[background(to)]});
   if (params.empty()) return "";
   return "\x1b[" + params + "m";
+}
+
+bool uses_ansi(int emulation) { return emulation != kAscii && emulation != kAvatar; }
+
+// AVATAR: ^V^A attr sets the colour without blink, ^V^B adds blink.
+std::string colour_code(int emulation, int from, int to) {
+  if (emulation == kAscii || from == to) return "";
+  if (uses_ansi(emulation)) return ansi_colour(from, to);
+  std::string code = {'\x16', '\x01', static_cast<char>(to & ~kBlink)};
+  if ((to & kBlink) != 0) code += "\x16\x02";
+  return code;
+}
+
+std::string clear_code(int emulation) { return uses_ansi(emulation) ? "\x1b[2J\x1b[H" : "\f"; }
+
+// AVATAR: ^V^H row col.
+std::string cursor_code(int emulation, int row, int col) {
+  if (emulation == kAscii) return "";
+  if (emulation == kAvatar) return {'\x16', '\x08', static_cast<char>(row), static_cast<char>(col)};
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
 }  // namespace kit

@@ -1,5 +1,9 @@
 #include "kit/keys.h"
 
+#include <string>
+
+#include "kit/charset.h"
+
 namespace kit {
 namespace {
 
@@ -36,7 +40,8 @@ int key_reader::next(int timeout_ms) {
     }
     after_cr_ = b == '\r';
     if (b == '\n') return '\r';
-    if (b != kEsc || !swallow_sequence()) return b;
+    if (utf8_ && b >= 0x80) b = from_utf8(b);
+    if (b >= 0 && (b != kEsc || !swallow_sequence())) return b;
   }
 }
 
@@ -57,6 +62,20 @@ bool key_reader::swallow_sequence() {
   // A key that cut the sequence short is kept.
   if (b >= 0 && !is_printable(b)) pending_ = b;
   return true;
+}
+
+int key_reader::from_utf8(int lead) {
+  std::string sequence(1, static_cast<char>(lead));
+  for (int n = utf8_length(static_cast<unsigned char>(lead)); static_cast<int>(sequence.size()) < n;) {
+    int b = byte(kSequenceWaitMs);
+    if (b < 0x80 || b > 0xbf) {
+      if (b != kTimeout) pending_ = b;  // cut short: the next key stays
+      return -1;
+    }
+    sequence += static_cast<char>(b);
+  }
+  long code = utf8_decode(sequence);
+  return code < 0 ? -1 : cp437_from_unicode(static_cast<char32_t>(code));
 }
 
 }  // namespace kit

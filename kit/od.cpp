@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kit/charset.h"
 #include "kit/colour.h"
 #include "kit/dropfile.h"
 #include "kit/keys.h"
@@ -32,6 +34,10 @@ constexpr char kIdleWarning[] = "\r\nAre you still there? The door ends soon wit
 constexpr char kIdleEnd[] = "\r\nInactivity timeout. Returning you to the BBS.\r\n";
 constexpr char kTimeUp[] = "\r\nYour time on the BBS is used up. Returning you to the BBS.\r\n";
 
+// The caller is told when this many minutes of his BBS time are left.
+constexpr int kTimeMarks[] = {5, 2, 1};
+constexpr int kNoMark = 1 << 30;
+
 [[noreturn]] void exit_program(int status) { std::exit(status); }
 
 struct kit_state {
@@ -42,13 +48,15 @@ struct kit_state {
   std::string out;
   int attrib = -1;                   // the caller's screen colour; -1 unknown
   std::optional<int64_t> time_up_ms;  // when the caller's BBS time runs out
+  int64_t minute_ms = 60000;         // a minute of BBS time
+  int time_told = kNoMark;           // the last mark of time left told (or beyond his time at entry)
   bool up = false;
   bool ending = false;  // od_exit has begun
   bool gone = false;    // the caller hung up
 };
 
 kit_state state;
-std::unique_ptr<kit::terminal> stdio_line;
+std::unique_ptr<kit::terminal> caller_line;
 
 template <size_t N>
 void copy_cut(char (&dst)[N], std::string_view src) {
@@ -84,16 +92,26 @@ void flush_at_exit() {
   state.out.clear();
 }
 
+// Bytes as they are: codes, and text already in the caller's character set.
 void send(std::string_view bytes) {
   state.out += bytes;
   if (state.out.size() >= kFlushAt) flush();
+}
+
+// The game's CP437 text, in the caller's character set.
+void show(std::string_view text) {
+  if (od_control.user_utf8) {
+    send(kit::cp437_to_utf8(text));
+  } else {
+    send(text);
+  }
 }
 
 void bring_up() {
   if (!state.up) od_init();
 }
 
-bool ansi() { return od_control.user_emulation >= 1; }
+int emulation() { return od_control.user_emulation; }
 
 [[noreturn]] void end_with(const char* line) {
   send(line);
@@ -107,6 +125,34 @@ long inactivity_seconds() {
   return override_seconds != nullptr ? std::atol(override_seconds) : od_control.od_inactivity;
 }
 
+// PEWBR_MINUTE_MS=n makes a minute of the caller's BBS time n milliseconds
+// long, so tests of the time limit need not wait minutes.
+int64_t minute_ms() {
+  const char* setting = std::getenv("PEWBR_MINUTE_MS");
+  long ms = setting != nullptr ? std::atol(setting) : 0;
+  return ms > 0 ? ms : 60000;
+}
+
+int64_t mark_at(int minutes) { return *state.time_up_ms - minutes * state.minute_ms; }
+
+// Tells the caller the latest mark of his BBS time passed and not yet told;
+// returns when the next mark, or the end, is due.
+int64_t tell_time_left(int64_t now) {
+  int passed = kNoMark;
+  for (int mark : kTimeMarks)
+    if (now >= mark_at(mark)) passed = mark;
+  if (passed < state.time_told) {
+    state.time_told = passed;
+    show("\r\nYou have " + std::to_string(passed) + (passed == 1 ? " minute" : " minutes") +
+         " left on the BBS.\r\n");
+    flush();
+  }
+  int64_t due = *state.time_up_ms;
+  for (int mark : kTimeMarks)
+    if (mark < state.time_told) due = std::min(due, mark_at(mark));
+  return due;
+}
+
 // The next key; ends the door when the caller idles too long or runs out of
 // BBS time meanwhile.
 int wait_key() {
@@ -118,7 +164,7 @@ int wait_key() {
     std::optional<int64_t> due;
     if (state.time_up_ms) {
       if (now >= *state.time_up_ms) end_with(kTimeUp);
-      due = *state.time_up_ms;
+      due = tell_time_left(now);
     }
     if (const long seconds = inactivity_seconds(); seconds > 0) {
       int64_t limit = seconds * int64_t{1000};
@@ -169,8 +215,13 @@ void kit::start_session(terminal& term, clock& clk, end_fn end) {
   state.term = &term;
   state.clk = &clk;
   state.end = end;
-  state.keys = std::make_unique<key_reader>(term);
-  if (od_control.user_timelimit > 0) state.time_up_ms = clk.now_ms() + od_control.user_timelimit * int64_t{60000};
+  state.keys = std::make_unique<key_reader>(term, od_control.user_utf8);
+  state.minute_ms = minute_ms();
+  if (od_control.user_timelimit > 0) {
+    state.time_up_ms = clk.now_ms() + od_control.user_timelimit * state.minute_ms;
+    // A caller who comes with 3 minutes is not told of 5.
+    state.time_told = od_control.user_timelimit + 1;
+  }
   state.up = true;
   platform::set_waiter(wait_on_line);
 }
@@ -184,6 +235,21 @@ void od_set_info_path(const char* path) { copy_cut(od_control.info_path, path); 
 
 void od_early_init() { kit::prepare_stdio(); }
 
+namespace {
+
+// The caller's line: his socket when the drop file names one, else standard
+// input and output.
+std::unique_ptr<kit::terminal> open_line(int socket) {
+  if (socket < 0) return kit::open_stdio();
+  if (!kit::is_socket(socket))
+    od_setup_error("the drop file's comm handle " + std::to_string(socket) + " is not an open socket of the door");
+  // BBSes that did the telnet work on the socket already set PEWBR_TELNET=0.
+  const char* telnet = std::getenv("PEWBR_TELNET");
+  return kit::open_socket(socket, telnet == nullptr || std::strcmp(telnet, "0") != 0);
+}
+
+}  // namespace
+
 void od_init() {
   if (state.up) return;
   std::string error;
@@ -191,22 +257,22 @@ void od_init() {
                                          od_control.drop_file_required, &error);
   if (!error.empty()) od_setup_error(error);
   od_control.local_mode = path.empty();
+  kit::drop_info drop;
   if (od_control.local_mode) {
-    od_control.user_emulation = 1;
-    od_control.user_timelimit = 0;
-  } else {
-    kit::drop_info drop;
-    if (!kit::read_drop_file(path, &drop, &error)) od_setup_error(error);
-    copy_cut(od_control.user_name, drop.name);
-    od_control.user_emulation = drop.emulation;
-    od_control.user_timelimit = drop.minutes_left;
-    if (drop.node > 0) od_control.od_node = drop.node;
+    drop.emulation = 1;
+  } else if (!kit::read_drop_file(path, &drop, &error)) {
+    od_setup_error(error);
   }
+  copy_cut(od_control.user_name, drop.name);
+  od_control.user_emulation = drop.emulation;
+  od_control.user_timelimit = drop.minutes_left;
+  od_control.user_utf8 = kit::wants_utf8(std::getenv("PEWBR_CHARSET"), od_control.local_mode,
+                                         std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 
-  stdio_line = kit::open_stdio();
-  if (ansi()) kit::reset_colours_at_exit();
+  caller_line = open_line(drop.socket);
+  if (kit::uses_ansi(emulation())) kit::reset_colours_at_exit();
   std::atexit(flush_at_exit);
-  kit::start_session(*stdio_line, kit::steady_clock(), exit_program);
+  kit::start_session(*caller_line, kit::steady_clock(), exit_program);
   if (od_control.local_mode) log_in_locally();
 }
 
@@ -222,7 +288,7 @@ void od_sleep(int ms) {
 
 void od_disp_str(const char* text) {
   bring_up();
-  send(text);
+  show(text);
 }
 
 void od_printf(const char* format, ...) {
@@ -236,33 +302,29 @@ void od_printf(const char* format, ...) {
   if (n > 0) {
     std::string text(static_cast<size_t>(n), '\0');
     std::vsnprintf(text.data(), text.size() + 1, format, again);
-    send(text);
+    show(text);
   }
   va_end(again);
 }
 
 void od_set_attrib(int attribute) {
   bring_up();
-  if (!ansi()) return;
+  if (emulation() == 0) return;
   attribute &= 0xff;
-  send(kit::ansi_colour(state.attrib, attribute));
+  send(kit::colour_code(emulation(), state.attrib, attribute));
   state.attrib = attribute;
 }
 
 void od_clr_scr() {
   bring_up();
-  if (!ansi()) {
-    send("\f");
-    return;
-  }
-  send("\x1b[2J\x1b[H");
+  send(kit::clear_code(emulation()));
   // Terminals differ in the colour they clear to; the game's colour goes on.
-  if (state.attrib >= 0) send(kit::ansi_colour(-1, state.attrib));
+  if (state.attrib >= 0) send(kit::colour_code(emulation(), -1, state.attrib));
 }
 
 void od_set_cursor(int row, int col) {
   bring_up();
-  if (ansi()) send("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  send(kit::cursor_code(emulation(), row, col));
 }
 
 char od_get_key(bool wait) {
@@ -287,7 +349,7 @@ void od_input_str(char* buf, int max, unsigned char lo, unsigned char hi) {
       }
     } else if (len < max && key >= lo && key <= hi) {
       buf[len++] = static_cast<char>(key);
-      send(std::string_view(&buf[len - 1], 1));
+      show(std::string_view(&buf[len - 1], 1));
     }
   }
   buf[len] = '\0';
@@ -295,24 +357,26 @@ void od_input_str(char* buf, int max, unsigned char lo, unsigned char hi) {
 
 bool od_send_file(const char* name) {
   bring_up();
-  std::string path = kit::find_display_file(name, od_control.user_emulation, {".", kit::art_dir()});
+  std::string path = kit::find_display_file(name, emulation(), od_control.user_utf8, {".", kit::art_dir()});
   if (path.empty()) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  char buf[4096];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    std::string_view chunk(buf, static_cast<size_t>(in.gcount()));
-    // ^Z ends the text; a SAUCE record may follow it.
-    size_t stop = chunk.find('\x1a');
-    send(chunk.substr(0, stop));
-    if (stop != std::string_view::npos) break;
+  std::string art((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // ^Z ends the text; a SAUCE record may follow it.
+  art.resize(std::min(art.size(), art.find('\x1a')));
+  if (!kit::is_utf8_text(art)) {
+    show(art);
+  } else if (od_control.user_utf8) {
+    send(art);
+  } else {
+    send(kit::utf8_to_cp437(art));
   }
   // The file may have left any colour; the next one is sent in full.
   state.attrib = -1;
   return true;
 }
 
-// Over standard input and output the BBS hangs up itself when the door ends.
+// The BBS hangs up itself when the door ends.
 void od_exit(int errorlevel, bool /*hangup*/) {
   if (!state.ending) {
     state.ending = true;

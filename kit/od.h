@@ -1,7 +1,8 @@
 #pragma once
 // Our door kit: everything the door says to or hears from the caller goes
 // through these operations. The caller sits on standard input and output
-// (a BBS pipes or pty-connects them, or the sysop plays locally).
+// (a BBS pipes or pty-connects them, or the sysop plays locally), or on the
+// socket the drop file names.
 //
 // Any operation used before od_init() brings the kit up itself.
 
@@ -22,6 +23,7 @@ struct od_control_t {
   char user_name[36] = "";            // the caller's BBS name, the game's key
   int user_emulation = 1;             // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 max graphics
   int user_timelimit = 0;             // minutes left on the BBS at entry, 0 = unknown
+  bool user_utf8 = false;             // the caller's terminal takes UTF-8: CP437 goes out translated
   bool local_mode = false;            // no drop file: the sysop plays at the console
 };
 
@@ -36,8 +38,12 @@ void od_set_info_path(const char* path);
 void od_early_init();
 
 // Reads the drop file (or, when none is required and the working directory
-// has none, asks the local sysop for a name) and brings up the caller's line.
-// A missing or malformed drop file is a set-up error.
+// has none, asks the local sysop for a name) and brings up the caller's line:
+// his socket when the drop file names one (PEWBR_TELNET=0 turns telnet
+// handling off), else standard input and output. The character set follows
+// PEWBR_CHARSET=utf8|cp437, else the locale on a local console, else CP437.
+// A missing or malformed drop file, or a handle that is not an open socket,
+// is a set-up error.
 void od_init();
 
 // Output collects in a buffer. Waiting for a key, every pause and retry wait,
@@ -51,13 +57,17 @@ void od_set_attrib(int attribute);
 void od_clr_scr();
 void od_set_cursor(int row, int col);
 // The next key; Enter is '\r'. Without `wait`, 0 when no key is waiting.
+// A waiting caller is told when 5, 2 and 1 minutes of his BBS time are left,
+// and when it is used up the door ends here (PEWBR_MINUTE_MS=n makes a
+// minute of it n milliseconds long, for tests).
 char od_get_key(bool wait);
 // Reads a line with echo: at most `max` characters, each within lo..hi,
 // Backspace deletes, Enter ends. `buf` must hold max + 1 bytes.
 void od_input_str(char* buf, int max, unsigned char lo, unsigned char hi);
 // Sends a display file. Without an extension the variant that suits the
 // caller's terminal is picked. Looks in the working directory first, then in
-// the installed art directory. Returns false when no file was found.
+// the installed art directory. A file drawn in UTF-8 goes to a UTF-8 caller
+// as it is (and as CP437 to the others). Returns false when no file was found.
 bool od_send_file(const char* name);
 // Shows what is pending, then pauses (skipped when PEWBR_FAST=1). A hang-up
 // ends the door at once, as at a key wait.

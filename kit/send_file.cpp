@@ -1,5 +1,6 @@
 #include "kit/send_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/util.h"
@@ -9,23 +10,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct variant {
-  const char* extension;
-  int emulation;  // the least emulation that shows it
+// The variants each emulation shows, richest first.
+constexpr const char* kVariants[][4] = {
+    {".asc"},                          // ASCII
+    {".ans", ".asc"},                  // ANSI
+    {".avt", ".ans", ".asc"},          // AVATAR
+    {".rip", ".ans", ".asc"},          // RIP
+    {".rip", ".avt", ".ans", ".asc"},  // max graphics
 };
-constexpr variant kVariants[] = {{".rip", 3}, {".avt", 2}, {".ans", 1}, {".asc", 0}};
 
 }  // namespace
 
-std::string find_display_file(const std::string& name, int emulation, const std::vector<std::string>& dirs) {
+std::string find_display_file(const std::string& name, int emulation, bool utf8,
+                              const std::vector<std::string>& dirs) {
   fs::path given(name);
   std::string base = given.filename().string();
   std::vector<std::string> candidates;
   if (base.find('.') != std::string::npos) {
     candidates.push_back(base);
   } else {
-    for (const variant& v : kVariants) {
-      if (emulation >= v.emulation) candidates.push_back(base + v.extension);
+    for (const char* extension : kVariants[std::clamp(emulation, 0, 4)]) {
+      if (extension == nullptr) break;
+      if (utf8) candidates.push_back(base + ".utf8" + extension);
+      candidates.push_back(base + extension);
     }
   }
   std::vector<std::string> search;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "kit/telnet.h"
 
 namespace kit {
 namespace {
@@ -20,6 +23,8 @@ termios saved_termios;
 volatile std::sig_atomic_t raw_mode = 0;
 volatile std::sig_atomic_t hung_up = 0;
 volatile std::sig_atomic_t reset_colours = 0;
+// Where the caller's colours are reset: standard output or his socket.
+volatile std::sig_atomic_t caller_fd = STDOUT_FILENO;
 // A hang-up signal writes a byte here, so a read waiting in poll() wakes even
 // when the signal lands just before poll() starts.
 int wake_fds[2] = {-1, -1};
@@ -27,7 +32,7 @@ int wake_fds[2] = {-1, -1};
 // Async-signal-safe: the second hang-up signal calls it.
 void restore_terminal() {
   if (reset_colours) {
-    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kColourReset, sizeof kColourReset - 1);
+    [[maybe_unused]] ssize_t n = ::write(caller_fd, kColourReset, sizeof kColourReset - 1);
     reset_colours = 0;
   }
   if (raw_mode) {
@@ -78,22 +83,15 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-class stdio_terminal : public terminal {
+// The caller on a pair of file descriptors: standard input and output, or
+// both his socket. With `telnet` the socket's telnet commands are handled.
+class line_terminal : public terminal {
  public:
+  line_terminal(int in_fd, int out_fd, std::unique_ptr<telnet_filter> telnet)
+      : in_fd_(in_fd), out_fd_(out_fd), telnet_(std::move(telnet)) {}
+
   bool write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      if (hung_up) return false;
-      ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-      } else if (n < 0 && errno == EAGAIN) {
-        pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-        poll(&out, 1, kForever);
-      } else if (!(n < 0 && errno == EINTR)) {
-        return false;  // EPIPE, EIO: the caller is gone
-      }
-    }
-    return true;
+    return telnet_ ? send_all(telnet_filter::escape(bytes)) : send_all(bytes);
   }
 
   int read_byte(int timeout_ms) override {
@@ -114,12 +112,34 @@ class stdio_terminal : public terminal {
     }
   }
 
+  // The telnet offers go out first thing. A caller already gone is found at
+  // the next write.
+  void open() {
+    if (telnet_) send_all(telnet_->opening());
+  }
+
  private:
+  bool send_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (hung_up) return false;
+      ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd out = {out_fd_, POLLOUT, 0};
+        poll(&out, 1, kForever);
+      } else if (!(n < 0 && errno == EINTR)) {
+        return false;  // EPIPE, EIO, ECONNRESET: the caller is gone
+      }
+    }
+    return true;
+  }
+
   // Waits up to `timeout_ms` for the caller's bytes and keeps them; false
   // when the time passed without any. End of input marks the line ended.
   bool fill(int timeout_ms) {
     // Once input has ended only a signal can still arrive.
-    pollfd fds[2] = {{ended_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wake_fds[0], POLLIN, 0}};
+    pollfd fds[2] = {{ended_ ? -1 : in_fd_, POLLIN, 0}, {wake_fds[0], POLLIN, 0}};
     int ready = poll(fds, 2, timeout_ms);
     if (ready == 0) return false;
     if (ready < 0 || fds[0].revents == 0) return true;  // EINTR or a signal: look again
@@ -128,15 +148,28 @@ class stdio_terminal : public terminal {
       pos_ = 0;
     }
     char buf[256];
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n > 0) {
-      in_.append(buf, static_cast<size_t>(n));
+      keep(std::string_view(buf, static_cast<size_t>(n)));
     } else if (!(n < 0 && (errno == EINTR || errno == EAGAIN))) {
-      ended_ = true;  // end of input, or EIO once the line dropped
+      ended_ = true;  // end of input, a closed socket, or EIO once the line dropped
     }
     return true;
   }
 
+  void keep(std::string_view bytes) {
+    if (!telnet_) {
+      in_.append(bytes);
+      return;
+    }
+    std::string reply;
+    in_ += telnet_->decode(bytes, reply);
+    if (!reply.empty() && !send_all(reply)) ended_ = true;
+  }
+
+  int in_fd_;
+  int out_fd_;
+  std::unique_ptr<telnet_filter> telnet_;
   std::string in_;  // read from the caller, handed out from pos_
   size_t pos_ = 0;
   bool ended_ = false;
@@ -160,7 +193,20 @@ void prepare_stdio() {
 
 std::unique_ptr<terminal> open_stdio() {
   prepare_stdio();
-  return std::make_unique<stdio_terminal>();
+  return std::make_unique<line_terminal>(STDIN_FILENO, STDOUT_FILENO, nullptr);
+}
+
+bool is_socket(int fd) {
+  struct stat st;
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::unique_ptr<terminal> open_socket(int fd, bool telnet) {
+  prepare_stdio();
+  caller_fd = fd;
+  auto line = std::make_unique<line_terminal>(fd, fd, telnet ? std::make_unique<telnet_filter>() : nullptr);
+  line->open();
+  return line;
 }
 
 void reset_colours_at_exit() { reset_colours = 1; }

@@ -43,8 +43,17 @@ void prepare_stdio();
 // The caller on standard input and output.
 std::unique_ptr<terminal> open_stdio();
 
-// At every end from here on, even by a second hang-up signal, the console
-// gets its colours back (SGR 0). For ANSI callers.
+// Whether `fd` is an open socket of this process.
+bool is_socket(int fd);
+
+// The caller on the socket `fd` (read and written both ways), which must be an
+// open socket. With `telnet` his client's telnet commands are taken out of his
+// keys and answered, and 0xFF is doubled on the way out. Standard input and
+// output stay the local console.
+std::unique_ptr<terminal> open_socket(int fd, bool telnet);
+
+// At every end from here on, even by a second hang-up signal, the caller's
+// screen gets its colours back (SGR 0). For callers with ANSI.
 void reset_colours_at_exit();
 clock& steady_clock();
 

@@ -4,7 +4,7 @@
 
 #include "door/alley/money_shop.h"
 #include "door/alley/welfare.h"
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"
@@ -110,7 +110,7 @@ void held_at_gunpoint(int pn) {
 
 }  // namespace
 
-void dark_alley(int pn) {
+void back_door(int pn) {
   while (gstats(pn).plytime >= kLeastMinutes) {
     draw_alley();
     const char key = upcase(od_get_key(true));

@@ -3,5 +3,5 @@
 
 // The alley's four doors; returns on the green door or when fewer than 5
 // minutes are left.
-void dark_alley(int pn);
+void back_door(int pn);
 void crack_house(int pn);

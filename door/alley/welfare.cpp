@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/scene.h"
 #include "door/store/player_file.h"

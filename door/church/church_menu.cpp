@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/church/secretary.h"
 #include "door/church/service.h"
 #include "door/frame/text_helpers.h"

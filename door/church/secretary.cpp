@@ -1,6 +1,6 @@
 #include "door/church/secretary.h"
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"
 #include "kit/od.h"

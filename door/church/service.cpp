@@ -1,6 +1,6 @@
 #include "door/church/service.h"
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/church/service_actions.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/church/service.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"

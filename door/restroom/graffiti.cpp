@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/restroom/scene.h"
 #include "door/store/data_files.h"
 #include "door/store/player_file.h"

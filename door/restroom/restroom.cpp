@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/restroom/condoms.h"
 #include "door/restroom/graffiti.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the restroom and the back alley build their scenes from, beside
-// the menu lines and bounds of door/church/screen.h.
+// the menu lines and bounds of door/frame/screen.h.
 
 // Shows `text` in the given colour.
 void say(int attrib, const char* text);

@@ -12,7 +12,7 @@ namespace {
 
 struct item {
   const char* name;
-  const char* picture;  // display file sent after the purchase
+  const char* picture;  // display file sent after the purchase: .ans, or .asc for ASCII
 };
 
 constexpr item kItemTable[kItems + 1] = {
@@ -22,11 +22,11 @@ constexpr item kItemTable[kItems + 1] = {
     {"Handkerchief with onion", "onion"},
     {"Brown Suit", "brsuit"},
     {"Black Suit", "blsuit"},
-    {"Conservative Tie", "tie.ans"},
-    {"Bouffant Wig", "wig.ans"},
-    {"Gold Tooth", "teeth.ans"},
-    {"Gold Cross", "cross.ans"},
-    {"Cadillac", "caddy.ans"},
+    {"Conservative Tie", "tie"},
+    {"Bouffant Wig", "wig"},
+    {"Gold Tooth", "teeth"},
+    {"Gold Cross", "cross"},
+    {"Cadillac", "caddy"},
 };
 
 void sell(int pn, int w) {

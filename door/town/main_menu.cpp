@@ -5,6 +5,7 @@
 
 #include "door/alley/welfare.h"
 #include "door/church/church_menu.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/day_file.h"
 #include "door/store/messages.h"
@@ -20,12 +21,6 @@
 #include "platform/random.h"
 
 namespace {
-
-struct command {
-  char key;
-  const char* text;
-  void (*run)(int pn);
-};
 
 void go_to_church(int pn);
 
@@ -45,24 +40,18 @@ const command kCommands[] = {
     {'Q', "]-Quit Game\n\r", nullptr},
 };
 
-void press_any_key() {
-  od_set_attrib(10);
-  od_disp_str("Press any key...");
-  od_get_key(true);
-}
-
 void go_to_church(int pn) {
   getstats(pn);
   if (stats.church < 1) {
     od_clr_scr();
     od_set_attrib(14);
     od_disp_str("You have no church to go to!\n\r\n\r");
-    press_any_key();
+    wait_for_key(10, "Press any key...");
   } else if (stats.congsize < 1) {
     od_clr_scr();
     od_set_attrib(14);
     od_disp_str("Get some people to join your church first!\n\r\n\r");
-    press_any_key();
+    wait_for_key(10, "Press any key...");
   } else {
     church_menu(pn);
   }
@@ -77,14 +66,7 @@ void draw_menu() {
   od_printf("You are at %d", stats.street);
   suffix(stats.street);
   od_disp_str(" and Shaz Blvd. You can:\n\r\n\r");
-  for (const command& c : kCommands) {
-    od_set_attrib(11);
-    od_disp_str("[");
-    od_set_attrib(10);
-    od_printf("%c", c.key);
-    od_set_attrib(11);
-    od_disp_str(c.text);
-  }
+  draw_commands(kCommands, 11, 10);
   od_set_attrib(10);
   od_disp_str("\n\rEnter thy command >");
 }
@@ -191,8 +173,7 @@ void mainmenu() {
     draw_menu();
     const char key = upcase(od_get_key(true));
     if (key == 'Q') quit = confirm_quit();
-    for (const command& c : kCommands)
-      if (c.key == key && c.run != nullptr) c.run(playnum);
+    run_command(kCommands, key, playnum);
     getstats(playnum);
   }
   days_end(quit);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/scoreboard.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int kRowsPerPage = 13;
-constexpr int kHandleColumn = 36;
 
 void label(const char* text) {
   od_set_attrib(11);
@@ -51,25 +51,10 @@ void own_church_line() {
   od_disp_str(" and Shaz Blvd.\n\r");
 }
 
-const char* alignment(int rightlvl) {
-  if (rightlvl > 100) return "GOOD           ";
-  if (rightlvl < -100) return "EVIL           ";
-  return "NEUTRAL        ";
-}
-
-int alignment_colour(int rightlvl) {
-  if (rightlvl > 100) return 10;
-  if (rightlvl < -100) return 12;
-  return 7;
-}
-
 void score_row() {
-  od_set_attrib(alignment_colour(stats.rightlvl));
-  const std::string handle = stats.handle.str();
-  od_printf("%s", handle.c_str());
-  for (int col = static_cast<int>(handle.size()); col < kHandleColumn; ++col) od_disp_str(" ");
-  od_disp_str(alignment(stats.rightlvl));
-  od_printf("%5d\n\r", stats.congsize);
+  od_set_attrib(common::alignment_colour(stats.rightlvl));
+  od_disp_str(common::score_row(stats).c_str());
+  od_disp_str("\n\r");
 }
 
 // Lists the other players; returns how many there are.
@@ -197,11 +182,11 @@ void view_stats(int pn) {
 void scores(int /*pn*/) {
   od_clr_scr();
   od_set_attrib(13);
-  od_disp_str("The Scoreboard:\n\r\n\r");
+  od_printf("%s\n\r\n\r", common::kScoreTitle);
   od_set_attrib(11);
-  od_disp_str("Pastor                              G/N/E     Church Membership\n\r");
+  od_printf("%s\n\r", common::kScoreHeading);
   od_set_attrib(9);
-  od_printf("%s\n\r", std::string(63, '*').c_str());
+  od_printf("%s\n\r", std::string(common::kScoreRuleWidth, '*').c_str());
   get_usrnames();
   int rows = 0;
   for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {

@@ -5,4 +5,4 @@
 
 void to_restroom(int pn) { restroom(pn); }
 
-void to_alley(int pn) { dark_alley(pn); }
+void to_alley(int pn) { back_door(pn); }

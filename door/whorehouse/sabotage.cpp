@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/messages.h"
 #include "door/store/player_file.h"

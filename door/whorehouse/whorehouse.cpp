@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
 #include "door/store/player_file.h"
 #include "door/whorehouse/bar.h"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -77,9 +79,9 @@ GameDir::~GameDir() {
   fs::remove_all(path_, ec);
 }
 
-void GameDir::write_door32(const std::string& user_name, int emulation) const {
+void GameDir::write_door32(const std::string& user_name, int emulation, int socket) const {
   std::ofstream out(file("DOOR32.SYS"), std::ios::binary);
-  out << "0\r\n0\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n60\r\n"
+  out << (socket < 0 ? "0\r\n0" : "2\r\n" + std::to_string(socket)) << "\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n60\r\n"
       << emulation << "\r\n1\r\n";
 }
 
@@ -213,6 +215,7 @@ Door::Door(const GameDir& dir, const std::vector<std::string>& args, unsigned se
   close(err);
   to_door_ = in[1];
   from_door_ = out[0];
+  screen_ = ScreenReader(from_door_);
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -235,12 +238,34 @@ void Door::type(const std::string& keys) {
   }
 }
 
-bool Door::read_some(int timeout_ms) {
-  pollfd p{from_door_, POLLIN, 0};
+Result Door::collect(int status) {
+  Result r{screen_.screen(), "", status};
+  pid_ = -1;
+  std::ifstream err(err_path_, std::ios::binary);
+  r.errors.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
+}
+
+Result Door::finish() {
+  close(to_door_);
+  to_door_ = -1;
+  screen_.read_to_end();
+  return collect(wait_status(pid_));
+}
+
+Result Door::kill_now() {
+  kill(pid_, SIGKILL);
+  const int status = wait_status(pid_);
+  screen_.read_to_end(std::chrono::milliseconds(0));
+  return collect(status);
+}
+
+bool ScreenReader::read_some(int timeout_ms) {
+  pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buf[4096];
-  const ssize_t n = read(from_door_, buf, sizeof buf);
-  if (n <= 0) {
+  const ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) {  // end of file; EIO: the door has closed its terminal
     closed_ = true;
     return false;
   }
@@ -248,7 +273,7 @@ bool Door::read_some(int timeout_ms) {
   return true;
 }
 
-bool Door::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
+bool ScreenReader::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const auto at = screen_.find(text, seen_);
@@ -262,7 +287,12 @@ bool Door::wait_for(const std::string& text, std::chrono::milliseconds timeout) 
   }
 }
 
-bool Door::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most) {
+void ScreenReader::read_to_end(std::chrono::milliseconds quiet) {
+  while (read_some(static_cast<int>(quiet.count()))) {
+  }
+}
+
+bool ScreenReader::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most) {
   const auto deadline = std::chrono::steady_clock::now() + most;
   while (!closed_ && std::chrono::steady_clock::now() < deadline) {
     if (!read_some(static_cast<int>(quiet.count()))) break;
@@ -270,28 +300,61 @@ bool Door::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds mos
   return !closed_;
 }
 
-Result Door::collect(int status) {
-  Result r{screen_, "", status};
-  pid_ = -1;
-  std::ifstream err(err_path_, std::ios::binary);
-  r.errors.assign(std::istreambuf_iterator<char>(err), {});
-  return r;
+PtyDoor::PtyDoor(const GameDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<std::string> argv{PEWBR_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargs;
+  for (auto& a : argv) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  std::vector<std::string> envs = env;
+  envs.push_back("PEWBR_SEED=1");
+  std::vector<char*> cenv;
+  for (auto& e : envs) cenv.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) cenv.push_back(*e);
+  cenv.push_back(nullptr);
+  const std::string path = dir.path();
+  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid_ == 0) {
+    if (chdir(path.c_str()) != 0) _exit(126);
+    execve(cargs[0], cargs.data(), cenv.data());
+    _exit(127);
+  }
+  screen_ = ScreenReader(master_);
 }
 
-Result Door::finish() {
-  close(to_door_);
-  to_door_ = -1;
-  while (read_some(60000)) {
+PtyDoor::~PtyDoor() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
-  return collect(wait_status(pid_));
+  if (master_ >= 0) close(master_);
 }
 
-Result Door::kill_now() {
-  kill(pid_, SIGKILL);
-  const int status = wait_status(pid_);
-  while (read_some(0)) {
+void PtyDoor::type(const std::string& keys) {
+  [[maybe_unused]] ssize_t n = write(master_, keys.data(), keys.size());
+}
+
+int PtyDoor::finish() {
+  screen_.read_to_end(std::chrono::seconds(10));
+  return reap(std::chrono::seconds(10));
+}
+
+void PtyDoor::hang_up() {
+  close(master_);
+  master_ = -1;
+}
+
+int PtyDoor::reap(std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return collect(status);
 }
 
 Result play(const GameDir& dir, const std::string& keys, unsigned seed,
@@ -299,6 +362,45 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed,
   Door door(dir, args, seed);
   door.type(keys);
   return door.finish();
+}
+
+Result run_program(const GameDir& dir, const std::string& program,
+                   const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+  const std::string out_path = dir.path() + ".out";
+  const std::string err_path = dir.path() + ".err";
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = spawn(dir.path(), argv, {"PEWBR_FAST=1"}, in, out, err);
+  close(in);
+  close(out);
+  close(err);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = -1;
+  for (;;) {
+    int st = 0;
+    const pid_t done = waitpid(pid, &st, WNOHANG);
+    if (done == pid) {
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      wait_status(pid);
+      break;
+    }
+    usleep(1000);
+  }
+  Result r{std::string(), std::string(), status};
+  std::ifstream o(out_path, std::ios::binary);
+  r.screen.assign(std::istreambuf_iterator<char>(o), {});
+  std::ifstream e(err_path, std::ios::binary);
+  r.errors.assign(std::istreambuf_iterator<char>(e), {});
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return r;
 }
 
 common::player evangelist(const std::string& handle) {

@@ -27,8 +27,9 @@ class GameDir {
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI).
-  void write_door32(const std::string& user_name, int emulation = 0) const;
+  // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI) on
+  // standard input and output, or on the socket handle `socket`.
+  void write_door32(const std::string& user_name, int emulation = 0, int socket = -1) const;
   // A node directory with a drop file for `user_name`, beside the data
   // files; returns its path for the door's /D.
   std::string node(int node, const std::string& user_name) const;
@@ -61,6 +62,29 @@ class GameDir {
 // A blank record with a handle: a player as his first visit left him.
 common::player evangelist(const std::string& handle);
 
+// What a door shows on one descriptor (a pipe, a pseudo-terminal's master
+// side or the caller's socket), read as it comes.
+class ScreenReader {
+ public:
+  explicit ScreenReader(int fd) : fd_(fd) {}
+  // Reads until `text` appears after what earlier waits consumed.
+  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Reads until the door closes its end (or nothing comes for `quiet`).
+  void read_to_end(std::chrono::milliseconds quiet = std::chrono::seconds(60));
+  // Reads until nothing arrives for `quiet` (or `most` has passed); false
+  // once the door has closed its end.
+  bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most);
+  const std::string& screen() const { return screen_; }
+
+ private:
+  bool read_some(int timeout_ms);
+
+  int fd_;
+  std::string screen_;
+  std::size_t seen_ = 0;
+  bool closed_ = false;  // the door closed its end
+};
+
 struct Result {
   std::string screen;  // what the caller saw
   std::string errors;  // what went to the local console's standard error
@@ -80,12 +104,14 @@ class Door {
   void type(const std::string& keys);
   // Reads the screen until `text` appears after what earlier waits consumed.
   bool wait_for(const std::string& text,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  // Reads the screen until nothing arrives for `quiet` (or `most` has
-  // passed); false when the door has closed its screen.
-  bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most);
+                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return screen_.wait_for(text, timeout);
+  }
+  bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most) {
+    return screen_.settle(quiet, most);
+  }
   // Everything the door has shown so far.
-  const std::string& screen() const { return screen_; }
+  const std::string& screen() const { return screen_.screen(); }
   // Hangs up (end of input) and collects the rest.
   Result finish();
   // Ends the door with SIGKILL, wherever it is, and collects what it showed.
@@ -93,21 +119,55 @@ class Door {
   pid_t pid() const { return pid_; }
 
  private:
-  bool read_some(int timeout_ms);
   Result collect(int status);
 
   pid_t pid_ = -1;
   int to_door_ = -1;
   int from_door_ = -1;
   std::string err_path_;
-  std::string screen_;
-  std::size_t seen_ = 0;
-  bool closed_ = false;  // the door closed its end of the screen
+  ScreenReader screen_{-1};
+};
+
+// One door on the slave side of a pseudo-terminal, as BBS hosts run stdio
+// doors; the test is the caller on the master side. Runs with PEWBR_SEED=1
+// and `env` added to this process's environment (the first setting of a
+// variable counts).
+class PtyDoor {
+ public:
+  PtyDoor(const GameDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env);
+  ~PtyDoor();
+  PtyDoor(const PtyDoor&) = delete;
+  PtyDoor& operator=(const PtyDoor&) = delete;
+
+  void type(const std::string& keys);
+  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return screen_.wait_for(text, timeout);
+  }
+  // Reads the screen to its end (the door gone) and returns the exit status.
+  int finish();
+  // The caller's modem drops: the master side closes.
+  void hang_up();
+  // The exit status, or -1 if the door still runs after `within`.
+  int reap(std::chrono::milliseconds within);
+  pid_t pid() const { return pid_; }
+  const std::string& screen() const { return screen_.screen(); }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  ScreenReader screen_{-1};
 };
 
 // Types every key at once, then hangs up; returns when the door has ended.
 Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
          const std::vector<std::string>& args = {"/D."});
+
+// Runs a console program (pbscore, ...) in `dir` to its end, standard input
+// empty, with PEWBR_FAST=1. A program still running after `limit` is killed
+// and reported with status -1.
+Result run_program(const GameDir& dir, const std::string& program,
+                   const std::vector<std::string>& args,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // The keys that take a known caller from the intro to the main menu (intro,
 // notices, messages).

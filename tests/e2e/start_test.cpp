@@ -33,7 +33,7 @@ TEST(Start, IntroCreditsAndNoticesComeBeforeTheLogin) {
   const Result r = play(dir, "xx", 1, {"-D" + dir.file("DOOR32.SYS")});
   EXPECT_EQ(r.status, 0);
   // Our intro art, then the credits at their places, then the notices.
-  const auto intro = r.screen.find("\x1b[1;35m   ####");
+  const auto intro = r.screen.find("   \x1b[1;35m\xdb\xdb\xdb\xdb");
   const auto credit1 = r.screen.find("\x1b[19;27H");
   const auto credit3 = r.screen.find("\x1b[21;25H");
   const auto press = r.screen.find("\n\r\n\r       Press any key...");
@@ -83,7 +83,7 @@ TEST(Start, MissingOrBrokenDropFileIsASetUpError) {
       {"bare /D, none in the working directory", "", {"/D"}, "working directory"},
       {"/N without its DORINFOn.DEF", "", {"/N7"}, "DORINFO7.DEF"},
       {"another node's DORINFO only", "DORINFO1.DEF", {"-N7"}, "DORINFO7.DEF"},
-      {"too short", "DOOR32.SYS", {"/D."}, "DOOR32.SYS: too few lines"},
+      {"too short", "DOOR32.SYS", {"/D."}, "DOOR32.SYS: line 6 (caller's name) is missing"},
   };
   for (const row& c : rows) {
     GameDir dir;

@@ -3,20 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -24,94 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kColourReset[] = "\x1b[0m";
-
-// One door on the slave side of a pseudo-terminal; the test is the caller on
-// the master side.
-class PtyDoor {
- public:
-  PtyDoor(const GameDir& dir, const std::vector<std::string>& args,
-          const std::vector<std::string>& env) {
-    std::vector<std::string> argv{PEWBR_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    std::vector<std::string> envs = env;
-    envs.push_back("PEWBR_SEED=1");
-    std::vector<char*> cenv;
-    for (auto& e : envs) cenv.push_back(e.data());
-    for (char** e = environ; *e != nullptr; ++e) cenv.push_back(*e);
-    cenv.push_back(nullptr);
-    const std::string path = dir.path();
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      if (chdir(path.c_str()) != 0) _exit(126);
-      execve(cargs[0], cargs.data(), cenv.data());
-      _exit(127);
-    }
-  }
-  ~PtyDoor() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  void type(const std::string& keys) {
-    [[maybe_unused]] ssize_t n = write(master_, keys.data(), keys.size());
-  }
-  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (screen_.find(text) == std::string::npos) {
-      const auto left = deadline - std::chrono::steady_clock::now();
-      if (left <= 0s || !read_some(std::chrono::duration_cast<std::chrono::milliseconds>(left)))
-        return false;
-    }
-    return true;
-  }
-  // Reads the screen to its end (the door gone) and returns the exit status.
-  int finish() {
-    while (read_some(10s)) {
-    }
-    return reap(10s);
-  }
-  // The caller's modem drops: the master side closes.
-  void hang_up() {
-    close(master_);
-    master_ = -1;
-  }
-  // The exit status, or -1 if the door still runs after `within`.
-  int reap(std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-      int st = 0;
-      if (waitpid(pid_, &st, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      }
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  const std::string& screen() const { return screen_; }
-
- private:
-  bool read_some(std::chrono::milliseconds timeout) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;  // EIO: the door has closed the terminal
-    screen_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string screen_;
-};
 
 // A BBS drops the line while the door sits in the intro's 5-second pause:
 // the door ends at once, not when the pause is over.
@@ -127,6 +33,17 @@ TEST(Terminal, HangUpEndsAPauseAtOnce) {
 }
 
 // Whatever ends the visit, an ANSI caller's terminal gets its colours back.
+// The door takes its terminal raw before it does anything else, so a key
+// typed while it starts is never echoed by the terminal. Seen from outside:
+// even the command-line error, written before anything else happens, goes
+// out with no CR added by the terminal's output processing.
+TEST(Terminal, RawBeforeAnythingElse) {
+  GameDir dir;
+  PtyDoor door(dir, {"/Q"}, {});
+  EXPECT_EQ(door.finish(), 0);
+  EXPECT_EQ(door.screen(), "Invalid command line parameter.\n");
+}
+
 TEST(Terminal, ColoursAreResetAtEveryExit) {
   struct row {
     const char* name;
@@ -136,6 +53,7 @@ TEST(Terminal, ColoursAreResetAtEveryExit) {
   } rows[] = {
       {"the caller quits", {"/D."}, kToMenu + "Qyx", 0},
       {"the sysop stops the door", {"/D."}, kToMenu, SIGTERM},
+      {"the host interrupts the door", {"/D."}, kToMenu, SIGINT},
       {"local play, quitting", {}, "Sysop Sam\r" + kToMenu + "Qyx", 0},
   };
   for (const row& c : rows) {
@@ -157,6 +75,42 @@ TEST(Terminal, ColoursAreResetAtEveryExit) {
     const std::string& screen = door.screen();
     ASSERT_GE(screen.size(), 4u) << c.name;
     EXPECT_EQ(screen.substr(screen.size() - 4), kColourReset) << c.name << ": " << screen;
+  }
+}
+
+// The sysop plays at his own console: its locale decides whether the intro's
+// CP437 boxes reach it as UTF-8; PEWBR_CHARSET overrides the locale, and a
+// console without any locale gets bytes.
+TEST(Terminal, LocalConsoleGetsArtInItsCharacterSet) {
+  const std::string cp437_box = "\xc9\xcd\xbb\r\n\xc8\xcd\xbc";
+  const std::string utf8_box = "\u2554\u2550\u2557\r\n\u255a\u2550\u255d";
+  const std::vector<std::string> no_locale = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+  struct row {
+    const char* name;
+    std::vector<std::string> env;
+    bool utf8;
+  } rows[] = {
+      {"UTF-8 locale", {"LANG=C.UTF-8"}, true},
+      {"UTF-8 in LC_CTYPE", {"LC_CTYPE=en_US.utf8", "LANG=C"}, true},
+      {"C locale", {"LANG=C"}, false},
+      {"no locale at all", {}, false},
+      {"forced CP437", {"PEWBR_CHARSET=cp437", "LANG=C.UTF-8"}, false},
+      {"forced UTF-8", {"PEWBR_CHARSET=utf8"}, true},
+  };
+  for (const row& c : rows) {
+    GameDir dir;
+    dir.add_player(1, "Sysop Sam", evangelist("Bob"));
+    std::ofstream(dir.file("pbintro.ans"), std::ios::binary) << "\x1b[1;37m" << cp437_box << "\r\n";
+    std::vector<std::string> env = c.env;
+    env.insert(env.end(), no_locale.begin(), no_locale.end());
+    env.push_back("PEWBR_FAST=1");
+    PtyDoor door(dir, {}, env);
+    door.type("Sysop Sam\r");
+    ASSERT_TRUE(door.wait_for("Press any key...")) << c.name;
+    door.type(kToMenu + "Qyx");
+    EXPECT_EQ(door.finish(), 0) << c.name;
+    EXPECT_EQ(door.screen().find(c.utf8 ? utf8_box : cp437_box) != std::string::npos, true) << c.name;
+    EXPECT_EQ(door.screen().find(c.utf8 ? cp437_box : utf8_box), std::string::npos) << c.name;
   }
 }
 

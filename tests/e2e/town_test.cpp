@@ -163,15 +163,34 @@ TEST(Store, BibleBoughtWithExactlyItsPriceShowsItsPicture) {
   EXPECT_EQ(after.plytime, 985);
 }
 
-TEST(Store, PicturesByNameAndTooLittleMoney) {
+// Every item's picture reaches the caller in his terminal's kind: the .ans
+// for ANSI, the .asc for ASCII.
+TEST(Store, EachItemShowsItsPictureForTheCallersTerminal) {
+  const char* const pictures[] = {"certify", "bible", "onion", "brsuit", "blsuit",
+                                  "tie",     "wig",   "teeth", "cross",  "caddy"};
+  for (int item = 1; item <= 10; ++item) {
+    for (const int emulation : {0, 1}) {
+      common::player p = evangelist("Bob");
+      p.wardrobe = static_cast<int16_t>(item - 1);
+      p.money = 100000.0f;
+      Town t(p);
+      t.dir.write_door32("Bob", emulation);
+      const std::string name = std::string(pictures[item - 1]) + (emulation == 1 ? ".ans" : ".asc");
+      const std::string picture = art(name);
+      ASSERT_FALSE(picture.empty()) << name;
+      const Result r = t.visit("Hyxx");
+      EXPECT_NE(r.screen.find("Press any key..." + picture), std::string::npos) << name;
+      EXPECT_EQ(t.me().wardrobe, item);
+    }
+  }
+}
+
+TEST(Store, TooLittleMoneyBuysNothing) {
   common::player p = evangelist("Bob");
-  p.wardrobe = 5;
+  p.wardrobe = 6;
   p.money = 35099.0f;
   Town t(p);
-  Result r = t.visit("Hyxx");
-  EXPECT_NE(r.screen.find(art("tie.ans")), std::string::npos);
-  EXPECT_EQ(t.me().wardrobe, 6);
-  r = t.visit("Hyx");
+  const Result r = t.visit("Hyx");
   EXPECT_NE(r.screen.find("\n\rYou don't have enough money!\n\r\n\rPress any key...."),
             std::string::npos);
   EXPECT_EQ(t.me().wardrobe, 6);

@@ -20,21 +20,22 @@ std::string join(const std::vector<std::string>& lines, const char* eol) {
 }
 
 std::vector<std::string> door32(const std::string& name, const std::string& minutes, const std::string& emulation,
-                                const std::string& node, const std::string& alias = "handle") {
-  return {"0", "0", "38400", "Test BBS", "17", name, alias, "100", minutes, emulation, node};
+                                const std::string& alias = "handle", const std::string& type = "0",
+                                const std::string& handle = "0") {
+  return {type, handle, "38400", "Test BBS", "17", name, alias, "100", minutes, emulation, "1"};
+}
+
+// `count` filler lines with the given ones (1-based) set.
+std::vector<std::string> filled(size_t count, const std::vector<std::pair<int, std::string>>& set) {
+  std::vector<std::string> lines(count, "0");
+  for (const auto& [n, text] : set) lines[static_cast<size_t>(n - 1)] = text;
+  return lines;
 }
 
 // The 52-line form; only the lines the kit reads differ from filler.
 std::vector<std::string> door_sys(const std::string& name, const std::string& minutes, const std::string& graphics,
-                                  const std::string& node) {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM0:";
-  lines[3] = node;
-  lines[9] = name;
-  lines[17] = "9999";  // seconds left, not read
-  lines[18] = minutes;
-  lines[19] = graphics;
-  return lines;
+                                  const std::string& port = "COM0:") {
+  return filled(52, {{1, port}, {10, name}, {18, "9999"}, {19, minutes}, {20, graphics}});
 }
 
 std::vector<std::string> dorinfo(const std::string& first, const std::string& last, const std::string& graphics,
@@ -42,32 +43,61 @@ std::vector<std::string> dorinfo(const std::string& first, const std::string& la
   return {"Test BBS", "SYSOP", "", "COM0", "0 BAUD,N,8,1", "0", first, last, "Town", graphics, "100", minutes};
 }
 
+std::vector<std::string> chain(const std::string& alias, const std::string& real, const std::string& ansi,
+                               const std::string& seconds) {
+  return filled(31, {{2, alias}, {3, real}, {14, ansi}, {16, seconds}});
+}
+
+std::vector<std::string> callinfo(const std::string& name, const std::string& minutes, const std::string& colour) {
+  return filled(40, {{1, name}, {5, minutes}, {6, colour}, {28, "REMOTE"}});
+}
+
+std::vector<std::string> sfdoors(const std::string& name, const std::string& minutes, const std::string& graphics) {
+  return filled(30, {{2, name}, {5, "0"}, {7, minutes}, {10, graphics}});
+}
+
 TEST(KitDropFile, ReadsEachFormat) {
-  std::vector<std::string> old_door_sys = door_sys("Bo", "9", "GR", "4");
+  std::vector<std::string> old_door_sys = door_sys("Bo", "9", "GR");
   old_door_sys.resize(31);
+  std::vector<std::string> short_door_sys = door_sys("Bo", "9", "GR");
+  short_door_sys.resize(20);
   struct row {
     const char* file;
     std::vector<std::string> lines;
     const char* eol;
     int node;
     const char* name;
-    int emulation, minutes, file_node;
+    int emulation, minutes, socket;
   } rows[] = {
-      {"door32.sys", door32("John Smith", "45", "1", "3"), "\r\n", 1, "John Smith", 1, 45, 3},
-      {"DOOR32.SYS", door32("john smith", "45", "0", "2"), "\n", 1, "john smith", 0, 45, 2},
-      {"Door32.Sys", door32("  Ann  ", "546", "4", "1"), "\n", 1, "Ann", 4, 546, 1},
-      {"door32.sys", door32("Ann", "x", "9", "y"), "\n", 1, "Ann", 4, 0, 0},
-      {"door32.sys", door32("", "45", "1", "1", "Shadow"), "\r\n", 1, "Shadow", 1, 45, 1},
-      {"door32.sys", door32(" ", "45", "1", "1", " Shadow "), "\n", 1, "Shadow", 1, 45, 1},
-      {"DOOR.SYS", door_sys("JOHN SMITH", "30", "GR", "2"), "\r\n", 1, "JOHN SMITH", 1, 30, 2},
-      {"door.sys", door_sys("Ann Lee", "30", "NG", "1"), "\n", 1, "Ann Lee", 0, 30, 1},
-      {"DOOR.SYS", door_sys("Ann Lee", "-5", "7E", "1"), "\r\n", 1, "Ann Lee", 0, 0, 1},
-      {"DOOR.SYS", old_door_sys, "\r\n", 1, "Bo", 1, 9, 4},
-      {"DORINFO1.DEF", dorinfo("JOHN", "SMITH", "1", "60"), "\r\n", 1, "JOHN SMITH", 1, 60, 0},
-      {"DORINFO1.DEF", dorinfo("JOHN", "SMITH", "2", "60"), "\n", 1, "JOHN SMITH", 1, 60, 0},
-      {"DORINFO1.DEF", dorinfo("SYSOP", "", "0", "60"), "\r\n", 1, "SYSOP", 0, 60, 0},
-      {"dorinfo3.def", dorinfo("Ann", "Lee", "1", "5"), "\n", 3, "Ann Lee", 1, 5, 0},
-      {"DORINFOC.DEF", dorinfo("Ann", "Lee", "1", "5"), "\n", 12, "Ann Lee", 1, 5, 0},
+      {"door32.sys", door32("John Smith", "45", "1"), "\r\n", 1, "John Smith", 1, 45, -1},
+      {"DOOR32.SYS", door32("john smith", "45", "0"), "\n", 1, "john smith", 0, 45, -1},
+      {"Door32.Sys", door32("  Ann  ", "546", "4"), "\n", 1, "Ann", 4, 546, -1},
+      {"door32.sys", door32("Ann", "5", "9"), "\n", 1, "Ann", 4, 5, -1},
+      {"door32.sys", door32("Ann", "-3", "2"), "\n", 1, "Ann", 2, 0, -1},
+      {"door32.sys", door32("", "45", "1", "Shadow"), "\r\n", 1, "Shadow", 1, 45, -1},
+      {"door32.sys", door32(" ", "45", "1", " Shadow "), "\n", 1, "Shadow", 1, 45, -1},
+      {"door32.sys", door32("Ann", "45", "3", "a", "2", "5"), "\r\n", 1, "Ann", 3, 45, 5},
+      {"door32.sys", door32("Ann", "45", "1", "a", "2", "-1"), "\r\n", 1, "Ann", 1, 45, -1},
+      {"door32.sys", door32("Ann", "45", "1", "a", "1", "3"), "\r\n", 1, "Ann", 1, 45, -1},
+      {"DOOR.SYS", door_sys("JOHN SMITH", "30", "GR"), "\r\n", 1, "JOHN SMITH", 1, 30, -1},
+      {"door.sys", door_sys("Ann Lee", "30", "NG", "COM0:STDIO"), "\n", 1, "Ann Lee", 0, 30, -1},
+      {"DOOR.SYS", door_sys("Ann Lee", "-5", "7E", "COM1:"), "\r\n", 1, "Ann Lee", 0, 0, -1},
+      {"DOOR.SYS", door_sys("Ann Lee", "30", "GR", "COM0:SOCKET12"), "\r\n", 1, "Ann Lee", 1, 30, 12},
+      {"DOOR.SYS", door_sys("Ann Lee", "30", "GR", "com0:socket7"), "\n", 1, "Ann Lee", 1, 30, 7},
+      {"DOOR.SYS", old_door_sys, "\r\n", 1, "Bo", 1, 9, -1},
+      {"DOOR.SYS", short_door_sys, "\n", 1, "Bo", 1, 9, -1},
+      {"DORINFO1.DEF", dorinfo("JOHN", "SMITH", "1", "60"), "\r\n", 1, "JOHN SMITH", 1, 60, -1},
+      {"DORINFO1.DEF", dorinfo("JOHN", "SMITH", "2", "60"), "\n", 1, "JOHN SMITH", 1, 60, -1},
+      {"DORINFO1.DEF", dorinfo("SYSOP", "", "0", "60"), "\r\n", 1, "SYSOP", 0, 60, -1},
+      {"dorinfo3.def", dorinfo("Ann", "Lee", "1", "5"), "\n", 3, "Ann Lee", 1, 5, -1},
+      {"DORINFOC.DEF", dorinfo("Ann", "Lee", "1", "5"), "\n", 12, "Ann Lee", 1, 5, -1},
+      {"CHAIN.TXT", chain("Shadow", "Ann Lee", "1", "3600.000"), "\n", 1, "Ann Lee", 1, 60, -1},
+      {"chain.txt", chain("Shadow", "", "0", "90"), "\r\n", 1, "Shadow", 0, 2, -1},
+      {"chain.txt", chain("Shadow", "Ann", "1", "30"), "\r\n", 1, "Ann", 1, 1, -1},
+      {"CALLINFO.BBS", callinfo("Ann Lee", "25", "COLOR"), "\r\n", 1, "Ann Lee", 1, 25, -1},
+      {"callinfo.bbs", callinfo("Ann Lee", "25", "MONO"), "\n", 1, "Ann Lee", 0, 25, -1},
+      {"SFDOORS.DAT", sfdoors("Ann Lee", "40", "TRUE"), "\r\n", 1, "Ann Lee", 1, 40, -1},
+      {"sfdoors.dat", sfdoors("Ann Lee", "40", "FALSE"), "\n", 1, "Ann Lee", 0, 40, -1},
   };
   for (const row& r : rows) {
     temp_dir dir;
@@ -80,7 +110,7 @@ TEST(KitDropFile, ReadsEachFormat) {
     EXPECT_EQ(info.name, r.name) << r.file;
     EXPECT_EQ(info.emulation, r.emulation) << r.file << " " << r.name;
     EXPECT_EQ(info.minutes_left, r.minutes) << r.file << " " << r.name;
-    EXPECT_EQ(info.node, r.file_node) << r.file << " " << r.name;
+    EXPECT_EQ(info.socket, r.socket) << r.file << " " << r.name;
   }
 }
 
@@ -92,8 +122,12 @@ TEST(KitDropFile, FindsTheRightFile) {
     const char* info_path;  // relative to the directory; "" names the directory
     const char* found;      // "" when an error is expected
   } rows[] = {
-      {"DOOR32.SYS first", {"DORINFO1.DEF", "DOOR.SYS", "door32.sys"}, 1, "", "door32.sys"},
+      {"DOOR32.SYS first", {"DORINFO1.DEF", "DOOR.SYS", "door32.sys", "CHAIN.TXT"}, 1, "", "door32.sys"},
       {"DOOR.SYS before DORINFO", {"DORINFO1.DEF", "door.sys"}, 1, "", "door.sys"},
+      {"DORINFO before CHAIN.TXT", {"chain.txt", "DORINFO1.DEF"}, 1, "", "DORINFO1.DEF"},
+      {"CHAIN.TXT before CALLINFO.BBS", {"CALLINFO.BBS", "chain.txt", "SFDOORS.DAT"}, 1, "", "chain.txt"},
+      {"CALLINFO.BBS before SFDOORS.DAT", {"SFDOORS.DAT", "callinfo.bbs"}, 1, "", "callinfo.bbs"},
+      {"SFDOORS.DAT alone", {"sfdoors.dat"}, 1, "", "sfdoors.dat"},
       {"this node's DORINFO", {"DORINFO1.DEF", "DORINFO3.DEF"}, 3, "", "DORINFO3.DEF"},
       {"never another node's DORINFO", {"DORINFO1.DEF"}, 3, "", ""},
       {"node 10 is A", {"DORINFOA.DEF", "DORINFO1.DEF"}, 10, "", "DORINFOA.DEF"},
@@ -137,23 +171,39 @@ TEST(KitDropFile, NoneInTheWorkingDirectory) {
   EXPECT_EQ(error, "");
 }
 
+// A needed line missing or a number that is not one: the error names the
+// file and the line.
 TEST(KitDropFile, RefusesBrokenFilesNamingThem) {
-  std::vector<std::string> short_door_sys = door_sys("Ann", "5", "GR", "1");
+  std::vector<std::string> short_door_sys = door_sys("Ann", "5", "GR");
   short_door_sys.resize(19);
+  std::vector<std::string> short_callinfo = callinfo("Ann", "5", "COLOR");
+  short_callinfo.resize(5);
   struct row {
     const char* file;
     std::string content;
     const char* fault;
   } rows[] = {
-      {"DOOR32.SYS", join(std::vector<std::string>(8, "1"), "\r\n"), "too few lines"},
-      {"DOOR32.SYS", "", "too few lines"},
-      {"DOOR.SYS", join(short_door_sys, "\r\n"), "too few lines"},
-      {"DORINFO1.DEF", join({"BBS", "SYSOP"}, "\n"), "too few lines"},
-      {"DOOR32.SYS", join(door32("", "5", "1", "1", ""), "\r\n"), "name"},
-      {"DOOR32.SYS", join(door32("   ", "5", "1", "1", " "), "\n"), "name"},
-      {"DOOR.SYS", join(door_sys("", "5", "GR", "1"), "\r\n"), "name"},
-      {"DORINFO1.DEF", join(dorinfo("", "", "1", "5"), "\n"), "name"},
-      {"CALLER.TXT", join(door32("Ann", "5", "1", "1"), "\n"), "not a drop file"},
+      {"DOOR32.SYS", join(std::vector<std::string>(8, "1"), "\r\n"), "line 9 (time left) is missing"},
+      {"DOOR32.SYS", "", "line 6 (caller's name) is missing"},
+      {"DOOR32.SYS", join(door32("Ann", "x", "1"), "\r\n"), "line 9 (time left) is not a number: \"x\""},
+      {"DOOR32.SYS", join(door32("Ann", "5", "ANSI"), "\n"), "line 10 (graphics) is not a number"},
+      {"DOOR32.SYS", join(door32("Ann", "5", "1", "a", "two"), "\n"), "line 1 (comm type) is not a number"},
+      {"DOOR32.SYS", join(door32("Ann", "5", "1", "a", "2", "5x"), "\n"), "line 2 (comm handle) is not a number"},
+      {"DOOR32.SYS", join(door32("Ann", "1.5.2", "1"), "\n"), "line 9 (time left) is not a number"},
+      {"DOOR.SYS", join(short_door_sys, "\r\n"), "line 20 (graphics) is missing"},
+      {"DOOR.SYS", join(door_sys("Ann", "", "GR"), "\r\n"), "line 19 (time left) is not a number: \"\""},
+      {"DOOR.SYS", join(door_sys("Ann", "5", "GR", "COM0:SOCKET"), "\n"), "line 1 (comm port) has no socket number"},
+      {"DOOR.SYS", join(door_sys("Ann", "5", "GR", "COM0:SOCKETx"), "\n"), "line 1 (comm port) has no socket"},
+      {"DORINFO1.DEF", join({"BBS", "SYSOP"}, "\n"), "line 7 (caller's name) is missing"},
+      {"DORINFO1.DEF", join(dorinfo("Ann", "Lee", "yes", "5"), "\n"), "line 10 (graphics) is not a number"},
+      {"CHAIN.TXT", join(chain("a", "Ann", "1", "lots"), "\n"), "line 16 (time left) is not a number"},
+      {"CALLINFO.BBS", join(short_callinfo, "\n"), "line 6 (graphics) is missing"},
+      {"SFDOORS.DAT", join({"1", "Ann"}, "\n"), "line 7 (time left) is missing"},
+      {"DOOR32.SYS", join(door32("", "5", "1", ""), "\r\n"), "line 6 (caller's name) is empty"},
+      {"DOOR32.SYS", join(door32("   ", "5", "1", " "), "\n"), "line 6 (caller's name) is empty"},
+      {"DOOR.SYS", join(door_sys("", "5", "GR"), "\r\n"), "line 10 (caller's name) is empty"},
+      {"DORINFO1.DEF", join(dorinfo("", "", "1", "5"), "\n"), "line 7 (caller's name) is empty"},
+      {"CALLER.TXT", join(door32("Ann", "5", "1"), "\n"), "not a drop file"},
   };
   for (const row& r : rows) {
     temp_dir dir;
@@ -161,8 +211,8 @@ TEST(KitDropFile, RefusesBrokenFilesNamingThem) {
     kit::drop_info info;
     std::string error;
     EXPECT_FALSE(kit::read_drop_file(path, &info, &error)) << r.file << " " << r.fault;
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find(r.fault), std::string::npos) << error;
+    EXPECT_EQ(error.find(path), 0u) << error;
+    EXPECT_NE(error.find(r.fault), std::string::npos) << error << " / " << r.fault;
   }
 }
 

@@ -26,11 +26,14 @@ void script(kit_test::fake_terminal& line, std::string_view bytes) {
   }
 }
 
+// A UTF-8 caller's characters arrive as CP437; those CP437 lacks, and
+// broken sequences, are dropped without taking the key after them.
 TEST(KitKeys, BytesBecomeKeys) {
   struct row {
     const char* name;
     std::string typed;
     std::vector<int> keys;
+    bool utf8 = false;
   } rows[] = {
       {"typed ahead, in order", "ab1", {'a', 'b', '1'}},
       {"CR LF is one Enter", "a\r\nb", {'a', '\r', 'b'}},
@@ -49,9 +52,16 @@ TEST(KitKeys, BytesBecomeKeys) {
       {"Enter cuts a sequence short", "\x1b[1\r", {'\r'}},
       {"sequence cut by a pause", "\x1b[1|x", {'x'}},
       {"bytes above 127 pass", "\x82\xff", {0x82, 0xff}},
+      {"UTF-8: two-byte letter", "\u00e9x", {0x82, 'x'}, true},
+      {"UTF-8: three-byte box", "\u2554\u2588", {0xc9, 0xdb}, true},
+      {"UTF-8: no CP437 form", "\u20ac\U0001F600y", {'y'}, true},
+      {"UTF-8: cut short by a key", "\xc3y", {'y'}, true},
+      {"UTF-8: cut short by a pause", "\xe2\x95|z", {'z'}, true},
+      {"UTF-8: stray continuation byte", "\x80\xbfq", {'q'}, true},
+      {"UTF-8: overlong form", "\xc0\xafq", {'q'}, true},
   };
   for (const row& r : rows) {
-    session s;
+    session s(1, r.utf8);
     script(s.line, r.typed);
     std::vector<int> keys;
     for (size_t i = 0; i < r.keys.size(); ++i) keys.push_back(static_cast<unsigned char>(od_get_key(true)));
@@ -165,11 +175,42 @@ TEST(KitIdle, EveryKeyRestartsTheIdleTime) {
 
 TEST(KitTimeLimit, BbsTimeRunningOutEndsTheDoor) {
   timed_session s(0, 2);
-  script(s.line, "a|");
+  script(s.line, "a||");
   EXPECT_EQ(od_get_key(true), 'a');
   EXPECT_EQ(end_status([] { od_get_key(true); }), 0);
   EXPECT_EQ(s.clk.now, 120000);
   EXPECT_EQ(exit_calls, 1);
+}
+
+// A waiting caller is told at 5, 2 and 1 minutes left; one who was busy
+// past several marks hears only the latest, at his next key wait.
+TEST(KitTimeLimit, WarningsAtFiveTwoAndOneMinutes) {
+  struct row {
+    const char* name;
+    int minutes;
+    int64_t busy_ms;  // spent before the first key wait
+    std::vector<std::string> told;
+  } rows[] = {
+      {"waiting all along", 10, 0, {"5 minutes", "2 minutes", "1 minute "}},
+      {"busy past 5 and 2", 10, 8 * 60000 + 1, {"2 minutes", "1 minute "}},
+      {"starts with 3 left", 3, 0, {"2 minutes", "1 minute "}},
+      {"starts with 5 left", 5, 0, {"5 minutes", "2 minutes", "1 minute "}},
+  };
+  for (const row& r : rows) {
+    timed_session s(0, r.minutes);
+    s.clk.now += r.busy_ms;
+    script(s.line, "||||||");
+    EXPECT_EQ(end_status([] { od_get_key(true); }), 0) << r.name;
+    EXPECT_EQ(s.clk.now, r.minutes * 60000) << r.name;
+    const std::string& seen = s.line.output;
+    size_t at = 0;
+    for (const std::string& t : r.told) {
+      at = seen.find("You have " + t, at);
+      EXPECT_NE(at, std::string::npos) << r.name << ": " << t << " in " << seen;
+    }
+    EXPECT_EQ(kit_test::count(seen, "You have "), static_cast<int>(r.told.size())) << r.name << ": " << seen;
+    EXPECT_NE(seen.find("time on the BBS is used up"), std::string::npos) << r.name;
+  }
 }
 
 TEST(KitHangUp, CallerGoneEndsAtOnceWithoutSaving) {

@@ -54,6 +54,8 @@ TEST(KitScreen, ColourClearAndCursorPerEmulation) {
       {1, true, "\x1b[0;1;33;44m\x1b[2J\x1b[H\x1b[0;1;33;44m\x1b[5;10H"},
       {1, false, "\x1b[2J\x1b[H\x1b[5;10H"},
       {4, true, "\x1b[0;1;33;44m\x1b[2J\x1b[H\x1b[0;1;33;44m\x1b[5;10H"},
+      {2, true, "\x16\x01\x1e\f\x16\x01\x1e\x16\x08\x05\x0a"},
+      {2, false, "\f\x16\x08\x05\x0a"},
   };
   for (const row& r : rows) {
     session s(r.emulation);
@@ -72,6 +74,42 @@ TEST(KitScreen, RepeatedAttributesAreSentOnce) {
   od_set_attrib(0x0f);
   od_set_attrib(0x07);
   EXPECT_EQ(s.seen(), "\x1b[0;37;40m\x1b[1m\x1b[0;37;40m");
+}
+
+// AVATAR: ^V^A sets the colour without blink, ^V^B adds blink; a colour
+// already set is not sent again.
+TEST(KitScreen, AvatarColourCodes) {
+  session s(2);
+  od_set_attrib(0x0e);
+  od_set_attrib(0x0e);
+  od_set_attrib(0x8c);
+  od_set_attrib(0x0c);
+  EXPECT_EQ(s.seen(), std::string("\x16\x01\x0e\x16\x01\x0c\x16\x02\x16\x01\x0c"));
+}
+
+// ASCII callers get no escape byte, whatever the game asks for.
+TEST(KitScreen, AsciiGetsNoEscapeBytes) {
+  session s(0);
+  od_set_attrib(0x8e);
+  od_disp_str("Hi");
+  od_set_cursor(3, 4);
+  od_clr_scr();
+  od_set_attrib(0x0a);
+  od_printf("%d", 7);
+  EXPECT_EQ(s.seen(), "Hi\f7");
+}
+
+// The game's CP437 reaches a UTF-8 caller as UTF-8, codes untouched.
+TEST(KitScreen, Cp437TextToAUtf8Caller) {
+  for (bool utf8 : {false, true}) {
+    session s(1, utf8);
+    od_set_attrib(0x0e);
+    od_disp_str("\xc9\xcd\xbb ");
+    od_printf("%s %d\xf8", "caf\x82", 5);
+    const std::string cp437 = "\x1b[0;1;33;40m\xc9\xcd\xbb caf\x82 5\xf8";
+    const std::string utf = "\x1b[0;1;33;40m\u2554\u2550\u2557 caf\u00e9 5\u00b0";
+    EXPECT_EQ(s.seen(), utf8 ? utf : cp437) << utf8;
+  }
 }
 
 TEST(KitScreen, PrintfFormatsTextOfAnyLength) {

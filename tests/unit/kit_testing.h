@@ -83,9 +83,10 @@ std::optional<int> end_status(F f) {
 
 // The kit on a fake line, with a fresh od_control.
 struct session {
-  explicit session(int emulation = 1) {
+  explicit session(int emulation = 1, bool utf8 = false) {
     od_control = od_control_t{};
     od_control.user_emulation = emulation;
+    od_control.user_utf8 = utf8;
     start();
   }
   // Leaves the kit down and od_control fresh for the next test.
@@ -104,6 +105,12 @@ struct session {
   fake_clock clk;
   fake_terminal line{clk};
 };
+
+inline int count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
 
 // A scratch directory, removed with everything in it.
 struct temp_dir {

@@ -1,4 +1,4 @@
-#include "door/church/screen.h"
+#include "door/frame/screen.h"
 
 #include "kit/od.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces of screen the church's menus and scenes share.
+// Small pieces of screen that every location's menus and scenes share.
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,201 @@
+// The caller on a TCP socket that the BBS hands over in the drop file, with
+// telnet on it: the door takes the commands out of his keys, answers them,
+// doubles 0xFF, and ends when he drops the connection.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb', SB = '\xfa', SE = '\xf0';
+constexpr char ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+
+std::string cmd(char verb, char option) { return {IAC, verb, option}; }
+
+const std::string kOpening = cmd(WILL, ECHO) + cmd(WILL, SGA);
+// Our intro with a CP437 0xFF (a blank) in it.
+const std::string kIntro = "\x1b[1;35mIntro\xff" "Art\r\n";
+
+// A caller connected over 127.0.0.1. The door's end of the connection is
+// left open across exec for the door; the test's own descriptors are not.
+class TcpCaller {
+ public:
+  TcpCaller() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0 || client_ < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len) != 0 ||
+        connect(client_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+      throw std::runtime_error("no loopback connection");
+    door_end_ = accept4(listener, nullptr, nullptr, 0);
+    close(listener);
+  }
+  ~TcpCaller() {
+    if (door_end_ >= 0) close(door_end_);
+    if (client_ >= 0) close(client_);
+  }
+  TcpCaller(const TcpCaller&) = delete;
+  TcpCaller& operator=(const TcpCaller&) = delete;
+
+  int door_end() const { return door_end_; }
+  // The door has it now: when the door ends, the connection closes.
+  void handed_over() {
+    close(door_end_);
+    door_end_ = -1;
+  }
+  void type(const std::string& bytes) {
+    [[maybe_unused]] ssize_t n = send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  // The caller drops the connection.
+  void hang_up() {
+    close(client_);
+    client_ = -1;
+  }
+  // From here on what the door sends is read.
+  void start_reading() { screen_ = ScreenReader(client_); }
+  ScreenReader& screen() { return screen_; }
+
+ private:
+  int client_ = -1;
+  int door_end_ = -1;
+  ScreenReader screen_{-1};
+};
+
+// A game with our intro, and a door whose drop file names the caller's socket.
+struct SocketVisit {
+  void start(const std::vector<std::string>& env = {}, bool door_sys = false) {
+    std::ofstream(dir.file("pbintro.ans"), std::ios::binary) << kIntro;
+    if (door_sys) {
+      std::ofstream out(dir.file("DOOR.SYS"), std::ios::binary);
+      for (int n = 1; n <= 52; ++n) {
+        out << (n == 1 ? "COM0:SOCKET" + std::to_string(tcp.door_end()) : n == 10 ? "Tel Caller" : n == 20 ? "GR" : "60")
+            << "\r\n";
+      }
+    } else {
+      dir.write_door32("Tel Caller", 1, tcp.door_end());
+    }
+    door = std::make_unique<Door>(dir, std::vector<std::string>{"/D."}, 1, env);
+    tcp.handed_over();
+    tcp.start_reading();
+  }
+
+  GameDir dir;
+  TcpCaller tcp;
+  std::unique_ptr<Door> door;
+};
+
+// A new caller plays his first visit with telnet negotiations mixed into his
+// keys, even inside the handle he types; Enter comes as CR NUL.
+TEST(Socket, PlaysAVisitOverTelnet) {
+  SocketVisit v;
+  v.start();
+  ScreenReader& screen = v.tcp.screen();
+  ASSERT_TRUE(screen.wait_for("Press any key..."));
+  v.tcp.type(cmd(DO, ECHO) + cmd(WILL, NAWS) + IAC + SB + NAWS + '\0' + '\x50' + '\0' + '\x18' + IAC + SE + "x");
+  ASSERT_TRUE(screen.wait_for("Press any key..."));
+  v.tcp.type(std::string(1, IAC));
+  v.tcp.type(std::string(1, DO) + TTYPE + "x");
+  ASSERT_TRUE(screen.wait_for("Please choose a handle"));
+  v.tcp.type("Tel" + cmd(DO, SGA) + IAC + SB + TTYPE + '\0' + "ANSI" + IAC + SE + "Net" + std::string("\r\0", 2));
+  ASSERT_TRUE(screen.wait_for("A word to the wise"));
+  v.tcp.type("xx");
+  ASSERT_TRUE(screen.wait_for("Enter thy command >"));
+  v.tcp.type("Q" + cmd(WILL, SGA) + "y");
+  ASSERT_TRUE(screen.wait_for("Press a key to return to the BBS..."));
+  v.tcp.type("x");
+  screen.read_to_end(std::chrono::seconds(20));
+  v.tcp.hang_up();  // in case the door did not end
+  const Result r = v.door->finish();
+
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.screen, "") << "the local console stays quiet";
+  const std::string& seen = screen.screen();
+  EXPECT_EQ(seen.rfind(kOpening, 0), 0u) << "the door offers echo first";
+  EXPECT_NE(seen.find("\x1b[1;35mIntro\xff\xff" "Art"), std::string::npos) << "0xFF doubled";
+  EXPECT_NE(seen.find(cmd(DONT, NAWS)), std::string::npos);
+  EXPECT_NE(seen.find(cmd(WONT, TTYPE)), std::string::npos);
+  EXPECT_EQ(v.dir.names()[1].str(), "Tel Caller");
+  EXPECT_EQ(v.dir.player(1).handle.str(), "TelNet");
+  // The door's own end: the last line breaks, then the colours reset.
+  ASSERT_GE(seen.size(), 8u);
+  EXPECT_EQ(seen.substr(seen.size() - 8), "\n\r\n\r\x1b[0m");
+}
+
+// The caller drops the connection at the menu: the door ends at once with
+// status 0 and leaves the files as they were.
+TEST(Socket, ClosingTheConnectionEndsTheDoorWithFilesWhole) {
+  SocketVisit v;
+  v.dir.add_player(1, "Tel Caller", evangelist("Bob"));
+  v.start();
+  ASSERT_TRUE(v.tcp.screen().wait_for("Press any key..."));
+  v.tcp.type(kToMenu);
+  ASSERT_TRUE(v.tcp.screen().wait_for("Enter thy command >"));
+  const auto before = v.dir.snapshot();
+  v.tcp.hang_up();
+  const Result r = v.door->finish();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(v.dir.snapshot(), before);
+  EXPECT_EQ(v.dir.player(1).handle.str(), "Bob");
+}
+
+// Both drop files can name the socket; PEWBR_TELNET=0 leaves the stream as it
+// is, for BBSes that did the telnet work themselves.
+TEST(Socket, EitherDropFileTelnetOnOrOff) {
+  struct row {
+    const char* name;
+    bool door_sys;
+    std::vector<std::string> env;
+    bool telnet;
+  } rows[] = {
+      {"DOOR32.SYS", false, {}, true},
+      {"DOOR.SYS COM0:SOCKETn", true, {}, true},
+      {"telnet off", false, {"PEWBR_TELNET=0"}, false},
+  };
+  for (const row& c : rows) {
+    SocketVisit v;
+    v.start(c.env, c.door_sys);
+    ASSERT_TRUE(v.tcp.screen().wait_for("Press any key...")) << c.name;
+    const std::string& seen = v.tcp.screen().screen();
+    EXPECT_EQ(seen.rfind(kOpening, 0) == 0, c.telnet) << c.name;
+    EXPECT_EQ(seen.find(c.telnet ? "Intro\xff\xff" "Art" : "Intro\xff" "Art\r\n") != std::string::npos, true) << c.name;
+    v.tcp.hang_up();
+    const Result r = v.door->finish();
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.errors;
+    EXPECT_EQ(r.screen, "") << c.name;
+  }
+}
+
+TEST(Socket, HandleThatIsNoOpenSocketIsASetUpError) {
+  for (const int handle : {0, 2, 250}) {
+    GameDir dir;
+    dir.write_door32("Ann Able", 1, handle);
+    const auto before = dir.snapshot();
+    const Result r = play(dir, "xx");
+    EXPECT_EQ(r.status, 1) << handle;
+    EXPECT_EQ(r.screen, "This door is not set up correctly. Please tell the sysop.\r\n") << handle;
+    EXPECT_NE(r.errors.find("comm handle " + std::to_string(handle) + " is not an open socket"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(dir.snapshot(), before);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
