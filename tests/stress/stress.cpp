@@ -484,53 +484,75 @@ void check_no_lock(const GameDir& dir) {
 
 // Money wired is conserved: every balance is its start less $110 for each
 // hundred sent plus $100 for each received, counting each wire the screen
-// left open either wholly or not at all. The open wires are decided one by
-// one, and a balance is compared as soon as no open wire touches it any more.
+// left open either wholly or not at all. A balance touched by one undecided
+// open wire decides it; when none is, one is tried both ways.
 class wire_books {
  public:
   wire_books(const std::vector<float>& before, const std::vector<float>& after)
-      : expect_(before.begin(), before.end()), after_(after), last_(before.size(), -1) {
+      : expect_(before.begin(), before.end()), after_(after) {
     for (const wire& w : all_wires) {
-      if (w.sure) {
-        apply(expect_, w, 1);
-        continue;
-      }
-      last_[w.from] = last_[w.to] = static_cast<int>(open_.size());
-      open_.push_back(w);
+      if (w.sure) apply(expect_, w);
+      else open_.push_back(w);
     }
   }
-  // Balances that no choice of the open wires explains.
+  // Balances that no choice of the open wires explains (0 when one does).
   long wrong() {
-    if (settle(0, expect_)) return 0;
+    if (solve(std::vector<int>(open_.size(), -1))) return 0;
     long n = 0;
     for (std::size_t s = 1; s < after_.size(); ++s) n += expect_[s] != after_[s];
     return n == 0 ? 1 : n;
   }
 
  private:
-  static void apply(std::vector<double>& e, const wire& w, int sign) {
-    e[w.from] -= sign * 110.0 * w.hundreds;
-    e[w.to] += sign * 100.0 * w.hundreds;
+  static void apply(std::vector<double>& e, const wire& w) {
+    e[w.from] -= 110.0 * w.hundreds;
+    e[w.to] += 100.0 * w.hundreds;
   }
-  bool closed_ok(const std::vector<double>& e, int k) const {
-    for (std::size_t s = 1; s < e.size(); ++s)
-      if (last_[s] == k && e[s] != after_[s]) return false;
-    return true;
+  static double effect(const wire& w, std::size_t s) {
+    double d = 0;
+    if (static_cast<std::size_t>(w.from) == s) d -= 110.0 * w.hundreds;
+    if (static_cast<std::size_t>(w.to) == s) d += 100.0 * w.hundreds;
+    return d;
   }
-  bool settle(std::size_t k, std::vector<double>& e) {
-    if (k == open_.size()) return closed_ok(e, -1);
-    for (int made = 0; made <= 1; ++made) {
-      if (made) apply(e, open_[k], 1);
-      const bool ok = closed_ok(e, static_cast<int>(k)) && settle(k + 1, e);
-      if (made) apply(e, open_[k], -1);
-      if (ok) return true;
+  // made[k]: 1 the open wire k was made, 0 not, -1 undecided.
+  bool solve(std::vector<int> made) {
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t s = 1; s < after_.size(); ++s) {
+        double rest = after_[s] - expect_[s];
+        int undecided = -1;
+        int count = 0;
+        for (std::size_t k = 0; k < open_.size(); ++k) {
+          const double d = effect(open_[k], s);
+          if (d == 0) continue;
+          if (made[k] < 0) {
+            undecided = static_cast<int>(k);
+            ++count;
+          } else if (made[k] == 1) {
+            rest -= d;
+          }
+        }
+        if (count == 0 && rest != 0) return false;
+        if (count != 1) continue;
+        const double d = effect(open_[static_cast<std::size_t>(undecided)], s);
+        if (rest != 0 && rest != d) return false;
+        made[static_cast<std::size_t>(undecided)] = rest == 0 ? 0 : 1;
+        changed = true;
+      }
     }
-    return false;
+    for (std::size_t k = 0; k < open_.size(); ++k) {
+      if (made[k] >= 0) continue;
+      for (int choice : {0, 1}) {
+        made[k] = choice;
+        if (solve(made)) return true;
+      }
+      return false;
+    }
+    return true;
   }
 
   std::vector<double> expect_;
   std::vector<float> after_;
-  std::vector<int> last_;  // the last open wire touching each balance, -1 none
   std::vector<wire> open_;
 };
 
