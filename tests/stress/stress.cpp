@@ -355,6 +355,13 @@ void node_player::wire_visit(int visit) {
   all_wires.insert(all_wires.end(), made.begin(), made.end());
 }
 
+int problems = 0;
+
+void problem(const std::string& what) {
+  ++problems;
+  std::printf("CORRUPT: %s\n", what.c_str());
+}
+
 int run_program(const GameDir& dir, const std::vector<std::string>& argv) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -407,12 +414,6 @@ void play_phase(const std::vector<node_player*>& players, int visits,
 
 // --- end checks ---
 
-int problems = 0;
-
-void problem(const std::string& what) {
-  ++problems;
-  std::printf("CORRUPT: %s\n", what.c_str());
-}
 
 bool handle_ok(const common::text_field<36>& h) {
   const std::string s = h.str();
@@ -514,30 +515,43 @@ class wire_books {
     if (static_cast<std::size_t>(w.to) == s) d += 100.0 * w.hundreds;
     return d;
   }
-  // made[k]: 1 the open wire k was made, 0 not, -1 undecided.
+  // made[k]: 1 the open wire k was made, 0 not, -1 undecided. Each balance
+  // tries every choice of its undecided wires; a wire on which all the
+  // choices that explain the balance agree is decided.
   bool solve(std::vector<int> made) {
+    if (++tries_ > kMostTries) return false;
     for (bool changed = true; changed;) {
       changed = false;
       for (std::size_t s = 1; s < after_.size(); ++s) {
         double rest = after_[s] - expect_[s];
-        int undecided = -1;
-        int count = 0;
+        std::vector<std::size_t> undecided;
         for (std::size_t k = 0; k < open_.size(); ++k) {
           const double d = effect(open_[k], s);
           if (d == 0) continue;
-          if (made[k] < 0) {
-            undecided = static_cast<int>(k);
-            ++count;
-          } else if (made[k] == 1) {
-            rest -= d;
-          }
+          if (made[k] < 0) undecided.push_back(k);
+          else if (made[k] == 1) rest -= d;
         }
-        if (count == 0 && rest != 0) return false;
-        if (count != 1) continue;
-        const double d = effect(open_[static_cast<std::size_t>(undecided)], s);
-        if (rest != 0 && rest != d) return false;
-        made[static_cast<std::size_t>(undecided)] = rest == 0 ? 0 : 1;
-        changed = true;
+        if (undecided.size() > kMostPerBalance) continue;
+        unsigned all = ~0u;  // bits set in every choice that fits
+        unsigned any = 0;    // bits set in some choice that fits
+        bool fits = false;
+        for (unsigned mask = 0; mask < (1u << undecided.size()); ++mask) {
+          double sum = 0;
+          for (std::size_t i = 0; i < undecided.size(); ++i)
+            if (mask & (1u << i)) sum += effect(open_[undecided[i]], s);
+          if (sum != rest) continue;
+          fits = true;
+          all &= mask;
+          any |= mask;
+        }
+        if (!fits) return false;
+        for (std::size_t i = 0; i < undecided.size(); ++i) {
+          const bool always = (all & (1u << i)) != 0;
+          const bool never = (any & (1u << i)) == 0;
+          if (!always && !never) continue;
+          made[undecided[i]] = always ? 1 : 0;
+          changed = true;
+        }
       }
     }
     for (std::size_t k = 0; k < open_.size(); ++k) {
@@ -551,10 +565,27 @@ class wire_books {
     return true;
   }
 
+  static constexpr std::size_t kMostPerBalance = 16;
+  static constexpr long kMostTries = 1000000;  // no choice explains the balances
+  long tries_ = 0;
   std::vector<double> expect_;
   std::vector<float> after_;
   std::vector<wire> open_;
 };
+
+// Between the phases, with no program running: every balance becomes whole
+// dollars of at most $500000, so that the doors' single-precision sums of
+// wires (multiples of $10) stay exact and can be compared to the dollar; and
+// a fresh day for all, so that no wire visit starts out of time and reaches
+// the day's end, whose TV hours pay. Nothing but wires moves money then.
+void whole_dollars(const GameDir& dir, int nodes) {
+  for (int s = 1; s <= nodes; ++s) {
+    common::player p = dir.player(s);
+    p.money = std::min(std::floor(p.money), 500000.0f);
+    p.plytime = 1000;
+    dir.set_player(s, p);
+  }
+}
 
 std::vector<float> balances(const GameDir& dir, int nodes) {
   std::vector<float> m(static_cast<std::size_t>(nodes) + 1, 0.0f);
@@ -584,10 +615,16 @@ int main(int argc, char** argv) {
   {
     maintenance m(dir);
     play_phase(players, o.visits, &node_player::random_visit);
-    before = balances(dir, o.nodes);  // nothing but wires moves money from here on
+    maint_runs += m.runs;
+    maint_failures += m.failures;
+  }
+  whole_dollars(dir, o.nodes);
+  before = balances(dir, o.nodes);
+  {
+    maintenance m(dir);
     play_phase(players, o.visits, &node_player::wire_visit);
-    maint_runs = m.runs;
-    maint_failures = m.failures;
+    maint_runs += m.runs;
+    maint_failures += m.failures;
   }
   check_files(dir, o.nodes);
   long excused = 0;
