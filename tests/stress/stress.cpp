@@ -15,12 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -50,6 +52,10 @@ struct options {
 
 options read_options(int argc, char** argv) {
   options o;
+  if (argc % 2 == 0) {
+    std::fprintf(stderr, "stress: every option takes a value\n");
+    std::exit(2);
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const char* v = argv[i + 1];
