@@ -65,7 +65,11 @@ std::vector<std::string> screens_after_each_key() {
 
 TEST(HangUp, AtEveryPromptEndsAtOnceAndKeepsExactlyWhatWasDone) {
   const auto screens = screens_after_each_key();
-  ASSERT_NE(screens.back().find("Drive carefully"), std::string::npos) << screens.back();
+  // The script went where it meant to go.
+  for (const char* sight : {"Church is now in business", "OK. You have bought 2 hours",
+                            "OK. The money has been sent.", "The Right Reverend Bob",
+                            "OK. Keep watching your mailbox.", "Drive carefully"})
+    ASSERT_NE(screens.back().find(sight), std::string::npos) << sight << "\n" << screens.back();
   std::string typed;
   for (std::size_t k = 0; k + 1 < kScriptedVisit.size(); ++k) {
     typed += kScriptedVisit[k];

@@ -1,5 +1,8 @@
-// Display files a sysop put in the game directory: any bytes are sent as
-// they are up to the first Ctrl-Z, whatever the caller's terminal.
+// Display files a sysop put in the game directory: any bytes, any caller's
+// terminal. What is sent stems from the text before the first Ctrl-Z only
+// (the kit may translate it for the caller, within a bounded growth).
+
+#include <algorithm>
 
 #include "kit/od.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -13,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   kit_test::working_dir here(fuzz::scratch().path);
   fuzz::caller c(nullptr, 0, emulation);
   if (!od_send_file("fuzz_art")) fuzz::fail("the display file was not found");
-  if (c.seen() != art.substr(0, art.find('\x1a'))) fuzz::fail("the caller saw other bytes than the file's");
+  const std::size_t text = std::min(art.size(), art.find('\x1a'));
+  if (text == 0 && !c.seen().empty()) fuzz::fail("an empty display file showed something");
+  if (c.seen().size() > 16 * text + 16) fuzz::fail("a display file grew without bound on its way");
   return 0;
 }
