@@ -386,16 +386,16 @@ void od_exit(int errorlevel, bool /*hangup*/) {
   end(errorlevel);
 }
 
-void od_setup_error(const std::string& details, const char* caller_line) {
+void od_setup_error(const std::string& details, const char* line_for_caller) {
   std::fprintf(stderr, "%s: %s\n", prog_name(), details.c_str());
-  if (caller_line == nullptr) caller_line = kNotSetUp;
+  const char* text = line_for_caller != nullptr ? line_for_caller : kNotSetUp;
   if (state.up) {
-    send(caller_line);
+    send(text);
     if (!state.gone) flush_at_exit();
   } else {
     // The drop file names the line; before it is read the caller is on
     // standard output, as on every BBS that runs doors over stdio.
-    std::fputs(caller_line, stdout);
+    std::fputs(text, stdout);
     std::fflush(stdout);
   }
   end(1);

@@ -73,14 +73,16 @@ void show_bought(const airtime& a, int n) {
   od_disp_str(a.kind);
 }
 
-// Asks until the number of hours is affordable and within the cap.
+// Asks until the number of hours is affordable and within the cap. No hours
+// cost nothing, so the caller can always leave, even with a record whose
+// money is below zero or no number at all.
 int ask_hours(const airtime& a, int held) {
   for (;;) {
     od_set_attrib(11);
     od_disp_str("\n\r\n\rHow many hours would you like to buy? >");
     od_set_attrib(10);
     const int n = read_num();
-    const bool affordable = n * static_cast<double>(a.price) <= stats.money;
+    const bool affordable = n == 0 || n * static_cast<double>(a.price) <= stats.money;
     const bool within_cap = n <= kMostHours - held;
     if (!affordable) not_enough_money();
     if (!within_cap) {

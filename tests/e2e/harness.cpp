@@ -238,15 +238,26 @@ void Door::type(const std::string& keys) {
   }
 }
 
-Result Door::finish() {
-  close(to_door_);
-  to_door_ = -1;
-  screen_.read_to_end();
-  Result r{screen_.screen(), "", wait_status(pid_)};
+Result Door::collect(int status) {
+  Result r{screen_.screen(), "", status};
   pid_ = -1;
   std::ifstream err(err_path_, std::ios::binary);
   r.errors.assign(std::istreambuf_iterator<char>(err), {});
   return r;
+}
+
+Result Door::finish() {
+  close(to_door_);
+  to_door_ = -1;
+  screen_.read_to_end();
+  return collect(wait_status(pid_));
+}
+
+Result Door::kill_now() {
+  kill(pid_, SIGKILL);
+  const int status = wait_status(pid_);
+  screen_.read_to_end(std::chrono::milliseconds(0));
+  return collect(status);
 }
 
 bool ScreenReader::read_some(int timeout_ms) {
@@ -254,7 +265,10 @@ bool ScreenReader::read_some(int timeout_ms) {
   if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buf[4096];
   const ssize_t n = read(fd_, buf, sizeof buf);
-  if (n <= 0) return false;  // end of file; EIO: the door has closed its terminal
+  if (n <= 0) {  // end of file; EIO: the door has closed its terminal
+    closed_ = true;
+    return false;
+  }
   screen_.append(buf, static_cast<std::size_t>(n));
   return true;
 }
@@ -276,6 +290,14 @@ bool ScreenReader::wait_for(const std::string& text, std::chrono::milliseconds t
 void ScreenReader::read_to_end(std::chrono::milliseconds quiet) {
   while (read_some(static_cast<int>(quiet.count()))) {
   }
+}
+
+bool ScreenReader::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most) {
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  while (!closed_ && std::chrono::steady_clock::now() < deadline) {
+    if (!read_some(static_cast<int>(quiet.count()))) break;
+  }
+  return !closed_;
 }
 
 PtyDoor::PtyDoor(const GameDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {

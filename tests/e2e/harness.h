@@ -71,6 +71,9 @@ class ScreenReader {
   bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Reads until the door closes its end (or nothing comes for `quiet`).
   void read_to_end(std::chrono::milliseconds quiet = std::chrono::seconds(60));
+  // Reads until nothing arrives for `quiet` (or `most` has passed); false
+  // once the door has closed its end.
+  bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most);
   const std::string& screen() const { return screen_; }
 
  private:
@@ -79,6 +82,7 @@ class ScreenReader {
   int fd_;
   std::string screen_;
   std::size_t seen_ = 0;
+  bool closed_ = false;  // the door closed its end
 };
 
 struct Result {
@@ -103,11 +107,20 @@ class Door {
                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     return screen_.wait_for(text, timeout);
   }
+  bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds most) {
+    return screen_.settle(quiet, most);
+  }
+  // Everything the door has shown so far.
+  const std::string& screen() const { return screen_.screen(); }
   // Hangs up (end of input) and collects the rest.
   Result finish();
+  // Ends the door with SIGKILL, wherever it is, and collects what it showed.
+  Result kill_now();
   pid_t pid() const { return pid_; }
 
  private:
+  Result collect(int status);
+
   pid_t pid_ = -1;
   int to_door_ = -1;
   int from_door_ = -1;
