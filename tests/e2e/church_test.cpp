@@ -30,11 +30,6 @@ unsigned seed_for(const std::vector<int>& ranges, const std::function<bool(const
   throw std::runtime_error("no seed gives these draws");
 }
 
-std::string art(const std::string& name) {
-  std::ifstream in(std::string(PEWBR_ART_DIR) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A pastor with a church of 10 seats per street number and some members.
 common::player pastor(int church = 10, int congsize = 50) {
   common::player p = evangelist("Bob");

@@ -411,6 +411,11 @@ common::player evangelist(const std::string& handle) {
 
 std::string numbered(const std::string& prefix, int n) { return prefix + std::to_string(n); }
 
+std::string art(const std::string& name) {
+  std::ifstream in(std::string(PEWBR_ART_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 int count(const std::string& hay, const std::string& needle) {
   int n = 0;
   for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;

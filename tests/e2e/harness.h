@@ -174,6 +174,8 @@ Result run_program(const GameDir& dir, const std::string& program,
 inline const std::string kToMenu = "xxx";
 // "<prefix><n>", e.g. a user name per slot.
 std::string numbered(const std::string& prefix, int n);
+// The bytes of a display file in the source tree's art/.
+std::string art(const std::string& name);
 // Counts the occurrences of `needle` in `hay`.
 int count(const std::string& hay, const std::string& needle);
 // The text after the last form feed (an ASCII caller's cleared screen).

@@ -11,11 +11,6 @@
 namespace e2e {
 namespace {
 
-std::string art(const std::string& name) {
-  std::ifstream in(std::string(PEWBR_ART_DIR) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // One caller "Bob" in slot 1 with the given record; plays the keys after
 // the intro and the messages, then quits.
 struct Town {
