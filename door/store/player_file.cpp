@@ -90,9 +90,5 @@ void update_two_stats(int pn, int other,
 }
 
 void update_stats(int pn, const std::function<void(common::player&)>& change) {
-  player_file_hold file;
-  common::player record = file.read(pn);
-  change(record);
-  file.write(pn, record);
-  stats = record;
+  update_two_stats(pn, pn, [&](common::player& record, common::player&) { change(record); });
 }
