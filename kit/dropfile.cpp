@@ -1,9 +1,14 @@
 #include "kit/dropfile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "kit/util.h"
@@ -108,6 +113,28 @@ int door_sys_socket(line_reader& r) {
   return static_cast<int>(handle);
 }
 
+// How the comm lines name the caller's line, for messages: DOOR.SYS's port
+// as written when it is a plain one ("COM1:"), DOOR32.SYS's comm type.
+std::string door_sys_line(line_reader& r) {
+  std::string port = r.text(1, "comm port");
+  bool plain = !port.empty() && port.size() <= 16 &&
+               std::all_of(port.begin(), port.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == ':'; });
+  return plain ? port : "a port on line 1";
+}
+std::string door32_line(line_reader& r) { return "comm type " + std::to_string(r.number(1, "comm type")); }
+
+// BBSes that hand a socket door a pass-through socket and keep doing the
+// telnet work on the caller's connection themselves, by how DOOR32.SYS line 4
+// names them: the door must not negotiate telnet on such a socket.
+constexpr std::string_view kPassThroughHosts[] = {"Synchronet"};
+
+bool does_telnet_itself(line_reader& r) {
+  std::string bbs = r.text(4, "BBS software");
+  for (std::string_view host : kPassThroughHosts)
+    if (bbs.size() >= host.size() && equal_nocase(std::string_view(bbs).substr(0, host.size()), host)) return true;
+  return false;
+}
+
 struct format {
   const char* file;
   bool per_node;         // DORINFOn.DEF: n is the node
@@ -118,16 +145,18 @@ struct format {
   int seconds_per_unit;  // 60: minutes; 1: seconds
   int graphics_line;
   int (*emulation)(line_reader&, int);
-  int (*socket)(line_reader&);  // nullptr: always standard input and output
+  int (*socket)(line_reader&);       // nullptr: always standard input and output
+  std::string (*line)(line_reader&);  // nullptr: "standard I/O"
+  bool (*bbs_does_telnet)(line_reader&);  // nullptr: never known
 };
 
 constexpr format kFormats[] = {
-    {"DOOR32.SYS", false, 6, 7, false, 9, 60, 10, door32_emulation, door32_socket},
-    {"DOOR.SYS", false, 10, 0, false, 19, 60, 20, door_sys_emulation, door_sys_socket},
-    {"DORINFOn.DEF", true, 7, 8, true, 12, 60, 10, dorinfo_emulation, nullptr},
-    {"CHAIN.TXT", false, 3, 2, false, 16, 1, 14, chain_emulation, nullptr},
-    {"CALLINFO.BBS", false, 1, 0, false, 5, 60, 6, callinfo_emulation, nullptr},
-    {"SFDOORS.DAT", false, 2, 0, false, 7, 60, 10, sfdoors_emulation, nullptr},
+    {"DOOR32.SYS", false, 6, 7, false, 9, 60, 10, door32_emulation, door32_socket, door32_line, does_telnet_itself},
+    {"DOOR.SYS", false, 10, 0, false, 19, 60, 20, door_sys_emulation, door_sys_socket, door_sys_line, nullptr},
+    {"DORINFOn.DEF", true, 7, 8, true, 12, 60, 10, dorinfo_emulation, nullptr, nullptr, nullptr},
+    {"CHAIN.TXT", false, 3, 2, false, 16, 1, 14, chain_emulation, nullptr, nullptr, nullptr},
+    {"CALLINFO.BBS", false, 1, 0, false, 5, 60, 6, callinfo_emulation, nullptr, nullptr, nullptr},
+    {"SFDOORS.DAT", false, 2, 0, false, 7, 60, 10, sfdoors_emulation, nullptr, nullptr, nullptr},
 };
 
 const format* format_of(const std::string& base) {
@@ -159,32 +188,82 @@ std::vector<std::string> read_lines(std::ifstream& in, const format& f) {
   return lines;
 }
 
-std::string find_in(const std::string& dir, int node) {
-  for (const format& f : kFormats) {
-    // Another node's DORINFOn.DEF is never taken: it names another caller.
-    if (f.per_node && (node < 1 || node > 35)) continue;
-    std::string path = find_file_nocase(dir, f.per_node ? dorinfo_name(node) : f.file);
-    if (!path.empty()) return path;
+// The node's DORINFOn.DEF; nodes 1-35 have one.
+std::string node_file(int node) { return node >= 1 && node <= 35 ? dorinfo_name(node) : "DORINFOn.DEF (nodes 1-35)"; }
+
+// The place of `base` among the formats a search takes; -1 for none. Another
+// node's DORINFOn.DEF is never taken: it names another caller.
+int rank_of(const std::string& base, const drop_search& s) {
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    const format& f = kFormats[i];
+    bool match = f.per_node ? s.node >= 1 && s.node <= 35 && equal_nocase(base, dorinfo_name(s.node))
+                            : !s.node_only && equal_nocase(base, f.file);
+    if (match) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+struct candidate {
+  std::string base;
+  int rank;
+  fs::file_time_type written;
+
+  // Written later wins; then the format's place, then byte order.
+  bool before(const candidate& o) const {
+    if (written != o.written) return written > o.written;
+    return rank != o.rank ? rank < o.rank : base < o.base;
+  }
+};
+
+std::string place_searched(const drop_search& s) {
+  if (!s.info_path.empty()) return s.info_path;
+  std::error_code ec;
+  return "the working directory " + fs::current_path(ec).string();
+}
+
+std::string find_in(const std::string& dir, const drop_search& s, std::string* error) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    *error = place_searched(s) + ": cannot be read: " + ec.message();
+    return "";
+  }
+  std::optional<candidate> best;
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    candidate c{it->path().filename().string(), -1, {}};
+    c.rank = rank_of(c.base, s);
+    std::error_code file_ec;
+    if (c.rank < 0 || !it->is_regular_file(file_ec)) continue;
+    c.written = it->last_write_time(file_ec);
+    if (!file_ec && (!best || c.before(*best))) best = c;
+  }
+  if (best) return (fs::path(dir) / best->base).string();
+  if (s.required) {
+    *error = place_searched(s) + (s.node_only ? ": no " + node_file(s.node) + " there (/N" + std::to_string(s.node) +
+                                                    " reads only that file)"
+                                              : ": no DOOR32.SYS, DOOR.SYS, " + node_file(s.node) +
+                                                    ", CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT there");
   }
   return "";
 }
 
 }  // namespace
 
-std::string find_drop_file(const std::string& info_path, int node, bool required, std::string* error) {
-  const std::string dir = info_path.empty() ? "." : info_path;
+std::string find_drop_file(const drop_search& s, std::string* error) {
+  const std::string path = s.info_path.empty() ? "." : s.info_path;
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) {
-    std::string path = find_in(dir, node);
-    if (path.empty() && required)
-      *error = (info_path.empty() ? std::string("the working directory") : info_path) +
-               ": no DOOR32.SYS, DOOR.SYS, " + dorinfo_name(node) + ", CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT there";
-    return path;
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) return find_in(path, s, error);
+  if (fs::is_regular_file(st)) return path;
+  if (st.type() != fs::file_type::not_found) {
+    *error = path + (ec ? ": " + ec.message() : std::string(": not a regular file"));
+    return "";
   }
-  fs::path p(info_path);
-  std::string path = find_file_nocase(p.has_parent_path() ? p.parent_path().string() : ".", p.filename().string());
-  if (path.empty()) *error = info_path + ": drop file not found";
-  return path;
+  // The file named in another letter case.
+  const fs::path p(path);
+  std::string found = find_file_nocase(p.has_parent_path() ? p.parent_path().string() : ".", p.filename().string());
+  if (found.empty()) *error = path + ": drop file not found: " + ec.message();
+  return found;
 }
 
 bool read_drop_file(const std::string& path, drop_info* info, std::string* error) {
@@ -194,9 +273,10 @@ bool read_drop_file(const std::string& path, drop_info* info, std::string* error
                     "CALLINFO.BBS, SFDOORS.DAT)";
     return false;
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = path + ": cannot be opened";
+    *error = path + ": cannot be opened: " + (errno != 0 ? std::strerror(errno) : "reason unknown");
     return false;
   }
   line_reader r(path, read_lines(in, *f));
@@ -208,6 +288,8 @@ bool read_drop_file(const std::string& path, drop_info* info, std::string* error
   d.minutes_left = static_cast<int>(std::min((left * f->seconds_per_unit + 59) / 60, 32767L));
   d.emulation = f->emulation(r, f->graphics_line);
   if (f->socket != nullptr) d.socket = f->socket(r);
+  d.line = f->line != nullptr ? f->line(r) : "standard I/O";
+  d.telnet = f->bbs_does_telnet == nullptr || !f->bbs_does_telnet(r);
   if (!r.fault().empty()) {
     *error = r.fault();
     return false;
@@ -218,6 +300,21 @@ bool read_drop_file(const std::string& path, drop_info* info, std::string* error
   }
   *info = d;
   return true;
+}
+
+std::string unusable_name(std::string_view name) {
+  if (name.size() > kMaxNameLength)
+    return "is " + std::to_string(name.size()) + " characters long; the game keeps at most " +
+           std::to_string(kMaxNameLength);
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", c);
+      return std::string("holds the control byte ") + code + " at character " + std::to_string(i + 1);
+    }
+  }
+  return "";
 }
 
 }  // namespace kit

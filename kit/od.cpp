@@ -1,10 +1,17 @@
 #include "kit/od.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -231,45 +238,87 @@ void kit::stop_session() {
   state = kit_state{};
 }
 
-void od_set_info_path(const char* path) { copy_cut(od_control.info_path, path); }
+void od_set_info_path(const char* path) { od_control.info_path = path; }
 
 void od_early_init() { kit::prepare_stdio(); }
 
 namespace {
 
+// What `fd` is when it cannot be a caller's line (closed, /dev/null and
+// other memory devices, a directory); "" when it may be one.
+std::string not_a_line(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return "closed";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1)
+    return minor(st.st_rdev) == 3 ? "/dev/null" : "a memory device such as /dev/zero";
+  return "";
+}
+
+// Standard input and output as the caller's line, when they can be one.
+std::unique_ptr<kit::terminal> open_stdio_line(const std::string& drop_path, const kit::drop_info& drop) {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    const std::string what = not_a_line(fd);
+    if (what.empty()) continue;
+    const std::string file = std::filesystem::path(drop_path).filename().string();
+    const bool door32 = kit::equal_nocase(file, "DOOR32.SYS");
+    od_setup_error(file + " names " + drop.line + " but standard " + (fd == STDIN_FILENO ? "input" : "output") +
+                   " is " + what + "; " +
+                   (door32 ? "for a socket door the BBS must write comm type 2 and the socket's handle"
+                           : "for a socket door use DOOR32.SYS") +
+                   ", for a standard I/O door set the BBS to connect the caller to the door's standard input and output");
+  }
+  return kit::open_stdio();
+}
+
+// Whether the door does the telnet work on the caller's socket: as
+// PEWBR_TELNET says (0 or 1), else as the drop file tells of the BBS.
+bool telnet_on_socket(const kit::drop_info& drop) {
+  const char* setting = std::getenv("PEWBR_TELNET");
+  if (setting == nullptr || *setting == '\0') return drop.telnet;
+  return std::strcmp(setting, "0") != 0;
+}
+
 // The caller's line: his socket when the drop file names one, else standard
 // input and output.
-std::unique_ptr<kit::terminal> open_line(int socket) {
-  if (socket < 0) return kit::open_stdio();
-  if (!kit::is_socket(socket))
-    od_setup_error("the drop file's comm handle " + std::to_string(socket) + " is not an open socket of the door");
-  // BBSes that did the telnet work on the socket already set PEWBR_TELNET=0.
-  const char* telnet = std::getenv("PEWBR_TELNET");
-  return kit::open_socket(socket, telnet == nullptr || std::strcmp(telnet, "0") != 0);
+std::unique_ptr<kit::terminal> open_line(const std::string& drop_path, const kit::drop_info& drop) {
+  if (drop.socket < 0) return open_stdio_line(drop_path, drop);
+  if (!kit::is_socket(drop.socket))
+    od_setup_error("the drop file's comm handle " + std::to_string(drop.socket) + " is not an open socket of the door");
+  return kit::open_socket(drop.socket, telnet_on_socket(drop));
 }
+
+constexpr char kFindRemedy[] =
+    "; give the door /D with the full path of the drop file the BBS writes for the caller (or /N<node> with its "
+    "DORINFO<node>.DEF in the working directory)";
+constexpr char kNameRefused[] =
+    "Your BBS name cannot be used in this game: it is too long, or holds a character the game cannot keep.\r\n";
 
 }  // namespace
 
 void od_init() {
   if (state.up) return;
   std::string error;
-  std::string path = kit::find_drop_file(od_control.info_path, od_control.od_node,
-                                         od_control.drop_file_required, &error);
-  if (!error.empty()) od_setup_error(error);
+  const kit::drop_search search{od_control.info_path, od_control.od_node, od_control.node_only,
+                                od_control.drop_file_required};
+  std::string path = kit::find_drop_file(search, &error);
+  if (!error.empty()) od_setup_error(error + kFindRemedy);
   od_control.local_mode = path.empty();
   kit::drop_info drop;
   if (od_control.local_mode) {
     drop.emulation = 1;
   } else if (!kit::read_drop_file(path, &drop, &error)) {
-    od_setup_error(error);
+    od_setup_error(error + "; set the BBS to write this drop file type whole, or give the door another one");
   }
+  if (const std::string fault = kit::unusable_name(drop.name); !fault.empty())
+    od_setup_error(path + ": the caller's name " + fault + "; this caller cannot play", kNameRefused);
   copy_cut(od_control.user_name, drop.name);
   od_control.user_emulation = drop.emulation;
   od_control.user_timelimit = drop.minutes_left;
   od_control.user_utf8 = kit::wants_utf8(std::getenv("PEWBR_CHARSET"), od_control.local_mode,
                                          std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 
-  caller_line = open_line(drop.socket);
+  caller_line = open_line(path, drop);
   if (kit::uses_ansi(emulation())) kit::reset_colours_at_exit();
   std::atexit(flush_at_exit);
   kit::start_session(*caller_line, kit::steady_clock(), exit_program);
@@ -386,17 +435,81 @@ void od_exit(int errorlevel, bool /*hangup*/) {
   end(errorlevel);
 }
 
+namespace {
+
+// How long a caller on a BBS line is given to read a set-up error.
+constexpr int kHoldMs = 5000;
+
+// A raw terminal turns no LF into CR LF: lines to it end in CR LF.
+const char* line_end(int fd) {
+  termios t;
+  return isatty(fd) && tcgetattr(fd, &t) == 0 && (t.c_oflag & (OPOST | ONLCR)) != (OPOST | ONLCR) ? "\r\n" : "\n";
+}
+
+// The one connected stream socket the door inherited besides its standard
+// descriptors, or -1. A BBS that runs a socket door with standard I/O on
+// /dev/null leaves the caller there.
+int lone_inherited_socket() {
+  int found = -1;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    int fd = std::atoi(it->path().filename().c_str());
+    int type = 0;
+    socklen_t len = sizeof type;
+    sockaddr_storage peer;
+    socklen_t peer_len = sizeof peer;
+    if (fd <= STDERR_FILENO || !kit::is_socket(fd) || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 ||
+        type != SOCK_STREAM || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0)
+      continue;
+    if (found >= 0) return -1;
+    found = fd;
+  }
+  return found;
+}
+
+// Where the caller reads a set-up error found before his line is up: standard
+// output, or when that cannot be his line, the lone socket he may be on.
+std::unique_ptr<kit::terminal> line_for_setup_error() {
+  if (!not_a_line(STDOUT_FILENO).empty()) {
+    if (const int socket = lone_inherited_socket(); socket >= 0) return kit::open_socket(socket, false);
+  }
+  return kit::open_stdio();
+}
+
+// Keeps the line until a key comes (not one typed before), the caller hangs
+// up, or kHoldMs pass.
+void hold_line(kit::terminal& line) {
+  kit::clock& clk = state.up ? *state.clk : kit::steady_clock();
+  const int64_t until = clk.now_ms() + kHoldMs;
+  int got = 0;
+  while ((got = line.read_byte(0)) >= 0 && clk.now_ms() < until) {
+  }
+  while (got == kit::kTimeout) {
+    const int64_t left = until - clk.now_ms();
+    if (left <= 0) return;
+    got = line.read_byte(static_cast<int>(left));
+  }
+}
+
+}  // namespace
+
 void od_setup_error(const std::string& details, const char* line_for_caller) {
-  std::fprintf(stderr, "%s: %s\n", prog_name(), details.c_str());
+  std::fprintf(stderr, "%s: %s%s", prog_name(), details.c_str(), line_end(STDERR_FILENO));
+  std::fflush(stderr);
   const char* text = line_for_caller != nullptr ? line_for_caller : kNotSetUp;
-  if (state.up) {
-    send(text);
-    if (!state.gone) flush_at_exit();
-  } else {
+  std::unique_ptr<kit::terminal> early_line;
+  kit::terminal* line = state.term;
+  if (!state.up) {
     // The drop file names the line; before it is read the caller is on
     // standard output, as on every BBS that runs doors over stdio.
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    early_line = line_for_setup_error();
+    line = early_line.get();
+  }
+  if (state.up) send(text);
+  if (!state.gone) {
+    state.up ? flush_at_exit() : static_cast<void>(line->write(text));
+    // The BBS may redraw the caller's screen the moment the door ends.
+    if (!od_control.local_mode) hold_line(*line);
   }
   end(1);
 }

@@ -11,12 +11,13 @@
 
 struct od_control_t {
   // Set by the door before od_init.
-  char info_path[60] = "";            // drop file, or the directory that holds it
+  std::string info_path;              // drop file, or the directory that holds it, taken whole
   const char* od_prog_name = "";      // shown in kit messages
   long od_inactivity = 0;             // seconds without a key before the door ends; 0 = never
                                       // (PEWBR_INACTIVITY=n in the environment overrides it)
   void (*od_before_exit)() = nullptr; // called by od_exit before the kit shuts down
   int od_node = 1;                    // node number, selects DORINFOn.DEF
+  bool node_only = false;             // /N was given: a directory gives only the node's DORINFOn.DEF
   bool drop_file_required = false;    // /D or /N was given: no local login
 
   // Filled by od_init.
@@ -29,7 +30,7 @@ struct od_control_t {
 
 extern od_control_t od_control;
 
-// Copies `path` into od_control.info_path, cut to fit.
+// Sets od_control.info_path to `path`, whole.
 void od_set_info_path(const char* path);
 
 // Takes the caller's terminal raw and catches hang-ups. The door calls it
@@ -39,11 +40,13 @@ void od_early_init();
 
 // Reads the drop file (or, when none is required and the working directory
 // has none, asks the local sysop for a name) and brings up the caller's line:
-// his socket when the drop file names one (PEWBR_TELNET=0 turns telnet
-// handling off), else standard input and output. The character set follows
-// PEWBR_CHARSET=utf8|cp437, else the locale on a local console, else CP437.
-// A missing or malformed drop file, or a handle that is not an open socket,
-// is a set-up error.
+// his socket when the drop file names one, else standard input and output.
+// On a socket the door does the telnet work unless the drop file names a BBS
+// that does it itself; PEWBR_TELNET=0 or 1 decides instead. The character set
+// follows PEWBR_CHARSET=utf8|cp437, else the locale on a local console, else
+// CP437. A missing or malformed drop file, a caller's name the game cannot
+// keep, a handle that is not an open socket, and standard input or output
+// that cannot be a caller's line (/dev/null) are set-up errors.
 void od_init();
 
 // Output collects in a buffer. Waiting for a key, every pause and retry wait,
@@ -77,5 +80,7 @@ void od_sleep(int ms);
 [[noreturn]] void od_exit(int errorlevel, bool hangup);
 // The door is not set up right: the caller gets `caller_line` (by default a
 // plain line asking him to tell the sysop), standard error gets `details` for
-// the sysop, and the program ends with status 1.
+// the sysop, and the program ends with status 1. A caller on a BBS line keeps
+// the line a few seconds, or until he presses a key, to read it before the
+// BBS redraws its screen. Lines end in CR LF on a raw terminal.
 [[noreturn]] void od_setup_error(const std::string& details, const char* caller_line = nullptr);

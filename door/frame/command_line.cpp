@@ -31,7 +31,11 @@ int parsecom(const char* arg) {
       if (len > 3) node = node * 10 + digit_value(arg[3]);
       node_on = node;
       od_control.drop_file_required = true;
-      if (node >= 1 && node <= 255) valid = 1;
+      if (node >= 1 && node <= 255) {
+        valid = 1;
+        // The node's DORINFOn.DEF, never a drop file left beside it.
+        od_control.node_only = true;
+      }
       break;
     }
     default:

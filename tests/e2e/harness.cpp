@@ -345,13 +345,22 @@ void PtyDoor::hang_up() {
 }
 
 int PtyDoor::reap(std::chrono::milliseconds within) {
+  const int status = reap_within(pid_, within);
+  if (status >= 0) pid_ = -1;
+  return status;
+}
+
+pid_t start_door(const GameDir& dir, const std::vector<std::string>& args, int in, int out, int err) {
+  std::vector<std::string> argv{PEWBR_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return spawn(dir.path(), argv, {"PEWBR_SEED=1"}, in, out, err);
+}
+
+int reap_within(pid_t pid, std::chrono::milliseconds within) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   for (;;) {
     int st = 0;
-    if (waitpid(pid_, &st, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
+    if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     if (std::chrono::steady_clock::now() > deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

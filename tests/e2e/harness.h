@@ -158,6 +158,13 @@ class PtyDoor {
   ScreenReader screen_{-1};
 };
 
+// Starts pewbr in `dir` with `in`, `out` and `err` as its standard input,
+// output and error (descriptors without close-on-exec are inherited too) and
+// PEWBR_SEED=1 added to the environment; the test reaps it.
+pid_t start_door(const GameDir& dir, const std::vector<std::string>& args, int in, int out, int err);
+// The exit status of `pid`, or -1 if it still runs after `within`.
+int reap_within(pid_t pid, std::chrono::milliseconds within);
+
 // Types every key at once, then hangs up; returns when the door has ended.
 Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
          const std::vector<std::string>& args = {"/D."});

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -81,7 +84,8 @@ class TcpCaller {
 
 // A game with our intro, and a door whose drop file names the caller's socket.
 struct SocketVisit {
-  void start(const std::vector<std::string>& env = {}, bool door_sys = false) {
+  // `bbs`: the BBS software DOOR32.SYS line 4 names.
+  void start(const std::vector<std::string>& env = {}, bool door_sys = false, const std::string& bbs = "Test BBS") {
     std::ofstream(dir.file("pbintro.ans"), std::ios::binary) << kIntro;
     if (door_sys) {
       std::ofstream out(dir.file("DOOR.SYS"), std::ios::binary);
@@ -90,7 +94,8 @@ struct SocketVisit {
             << "\r\n";
       }
     } else {
-      dir.write_door32("Tel Caller", 1, tcp.door_end());
+      std::ofstream(dir.file("DOOR32.SYS"), std::ios::binary)
+          << "2\r\n" << tcp.door_end() << "\r\n38400\r\n" << bbs << "\r\n7\r\nTel Caller\r\nAlias\r\n20\r\n60\r\n1\r\n1\r\n";
     }
     door = std::make_unique<Door>(dir, std::vector<std::string>{"/D."}, 1, env);
     tcp.handed_over();
@@ -156,22 +161,27 @@ TEST(Socket, ClosingTheConnectionEndsTheDoorWithFilesWhole) {
   EXPECT_EQ(v.dir.player(1).handle.str(), "Bob");
 }
 
-// Both drop files can name the socket; PEWBR_TELNET=0 leaves the stream as it
-// is, for BBSes that did the telnet work themselves.
+// Both drop files can name the socket. A BBS that passes the socket through
+// and does the telnet work itself (Synchronet, by DOOR32.SYS line 4) gets the
+// stream as it is; PEWBR_TELNET=0 or 1 decides for any BBS.
 TEST(Socket, EitherDropFileTelnetOnOrOff) {
+  const std::string synchronet = "Synchronet BBS for Linux  Version 3.22a";
   struct row {
     const char* name;
     bool door_sys;
     std::vector<std::string> env;
     bool telnet;
+    std::string bbs;
   } rows[] = {
-      {"DOOR32.SYS", false, {}, true},
-      {"DOOR.SYS COM0:SOCKETn", true, {}, true},
-      {"telnet off", false, {"PEWBR_TELNET=0"}, false},
+      {"DOOR32.SYS", false, {}, true, "Test BBS"},
+      {"DOOR.SYS COM0:SOCKETn", true, {}, true, ""},
+      {"telnet off", false, {"PEWBR_TELNET=0"}, false, "Test BBS"},
+      {"Synchronet does the telnet", false, {}, false, synchronet},
+      {"Synchronet, telnet on", false, {"PEWBR_TELNET=1"}, true, synchronet},
   };
   for (const row& c : rows) {
     SocketVisit v;
-    v.start(c.env, c.door_sys);
+    v.start(c.env, c.door_sys, c.bbs);
     ASSERT_TRUE(v.tcp.screen().wait_for("Press any key...")) << c.name;
     const std::string& seen = v.tcp.screen().screen();
     EXPECT_EQ(seen.rfind(kOpening, 0) == 0, c.telnet) << c.name;
@@ -195,6 +205,45 @@ TEST(Socket, HandleThatIsNoOpenSocketIsASetUpError) {
         << r.errors;
     EXPECT_EQ(dir.snapshot(), before);
   }
+}
+
+// Synchronet runs a socket door with standard I/O on /dev/null and the caller
+// on the one socket it leaves open; with DOOR.SYS (COM1:) the door would have
+// no caller. A set-up error: the caller reads the line on that socket, which
+// stays his until he presses a key.
+TEST(Socket, DoorSysOnASocketDoorIsASetUpErrorTheCallerCanRead) {
+  GameDir dir;
+  {
+    std::ofstream out(dir.file("DOOR.SYS"), std::ios::binary);
+    for (int n = 1; n <= 52; ++n) out << (n == 1 ? "COM1:" : n == 10 ? "Ann Able" : n == 20 ? "GR" : "60") << "\r\n";
+  }
+  const auto before = dir.snapshot();
+  TcpCaller tcp;
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const std::string err_path = dir.path() + ".err";
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = start_door(dir, {"/D" + dir.file("DOOR.SYS")}, null_fd, null_fd, err);
+  close(null_fd);
+  close(err);
+  tcp.handed_over();
+  tcp.start_reading();
+  EXPECT_TRUE(tcp.screen().wait_for("This door is not set up correctly. Please tell the sysop.\r\n"));
+  EXPECT_TRUE(tcp.screen().settle(std::chrono::milliseconds(1000), std::chrono::milliseconds(1500)))
+      << "the door ended without holding the line";
+  tcp.type("x");
+  const int status = reap_within(pid, std::chrono::seconds(3));
+  if (status < 0) {
+    kill(pid, SIGKILL);
+    reap_within(pid, std::chrono::seconds(5));
+  }
+  EXPECT_EQ(status, 1);
+  std::ifstream in(err_path, std::ios::binary);
+  const std::string errors(std::istreambuf_iterator<char>(in), {});
+  unlink(err_path.c_str());
+  EXPECT_NE(errors.find("DOOR.SYS names COM1: but standard input is /dev/null; for a socket door use DOOR32.SYS"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(dir.snapshot(), before);
 }
 
 }  // namespace

@@ -198,5 +198,39 @@ TEST(Start, InactivityWarnsThenEnds) {
   EXPECT_EQ(r.screen.find("Opening data files"), std::string::npos);
 }
 
+// A BBS redraws its screen the moment the door ends: after a set-up error the
+// caller's line is held until he presses a key (or a few seconds pass), and
+// the sysop's line says what to do.
+TEST(Start, SetUpErrorHoldsTheLineUntilAKey) {
+  GameDir dir;
+  Door door(dir, {"/D" + dir.file("node7")});
+  ASSERT_TRUE(door.wait_for(kNotSetUp));
+  EXPECT_TRUE(door.settle(std::chrono::milliseconds(1000), std::chrono::milliseconds(1500)))
+      << "the door ended without holding the line";
+  door.type("x");
+  const Result r = door.finish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find(dir.file("node7") + ": drop file not found: No such file or directory; give the door /D "
+                                               "with the full path of the drop file"),
+            std::string::npos)
+      << r.errors;
+}
+
+// With the caller's pseudo-terminal as standard error (some BBSes do that),
+// the sysop's line reaches him too: in raw mode it must end in CR LF.
+TEST(Start, SetUpErrorLinesEndInCrLfOnARawTerminal) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  std::remove(dir.file(common::kPlayerFile.name).c_str());
+  PtyDoor door(dir, {"/D."}, {});
+  ASSERT_TRUE(door.wait_for(kNotSetUp));
+  door.type("x");
+  EXPECT_EQ(door.finish(), 1);
+  const std::string& seen = door.screen();
+  ASSERT_NE(seen.find("pewbr.dat"), std::string::npos) << seen;
+  for (size_t at = seen.find('\n'); at != std::string::npos; at = seen.find('\n', at + 1))
+    EXPECT_TRUE(at > 0 && seen[at - 1] == '\r') << "a bare LF at " << at << " in " << seen;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,8 +1,7 @@
 // The door's command line: arguments are the fuzzer's bytes split at NULs.
-// Whatever they hold, the verdict is 0 or 1, the drop-file path stays in its
-// field, and a lone /N switch is valid only with a node in 1..255.
+// Whatever they hold, the verdict is 0 or 1, the drop-file path is taken
+// whole, and a lone /N switch is valid only with a node in 1..255.
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   od_control = od_control_t{};
   const int ok = read_command_line(static_cast<int>(args.size()), argv.data());
   if (ok != valid || (ok != 0 && ok != 1)) fuzz::fail("the verdict is neither 0 nor 1");
-  if (std::memchr(od_control.info_path, 0, sizeof od_control.info_path) == nullptr)
-    fuzz::fail("the drop-file path overran its field");
+  std::string drop_path;  // the text after the last /D read, whole
+  for (std::size_t i = 1; i <= 2 && i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() >= 2 && (a[0] == '/' || a[0] == '-') && (a[1] == 'D' || a[1] == 'd')) drop_path = a.substr(2);
+  }
+  if (od_control.info_path != drop_path) fuzz::fail("the drop-file path is not the /D text, whole");
   const bool lone_node = args.size() == 2 && args[1].size() >= 2 &&
                          (args[1][0] == '/' || args[1][0] == '-') &&
                          (args[1][1] == 'N' || args[1][1] == 'n');

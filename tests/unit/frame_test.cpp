@@ -50,14 +50,17 @@ TEST(CommandLine, SwitchesDecideValidity) {
     if (c.node >= 0) {
       EXPECT_EQ(node_on, c.node) << label;
     }
-    EXPECT_STREQ(od_control.info_path, c.info_path) << label;
+    EXPECT_EQ(od_control.info_path, c.info_path) << label;
   }
 }
 
-TEST(CommandLine, LongDropFilePathIsCutToFit) {
-  const std::string path(200, 'p');
-  EXPECT_EQ(parsecom(("/D" + path).c_str()), 1);
-  EXPECT_EQ(std::string(od_control.info_path), path.substr(0, 59));
+// A path is never cut: /D…/node12 cut to …/node1 would give node 12's caller
+// node 1's player.
+TEST(CommandLine, DropFilePathIsTakenWhole) {
+  for (const std::string& path : {std::string(59, 'p') + "/node12", std::string(5000, 'p')}) {
+    EXPECT_EQ(parsecom(("/D" + path).c_str()), 1);
+    EXPECT_EQ(od_control.info_path, path);
+  }
 }
 
 TEST(Upcase, FoldsOnlyTheCodesAbove60h) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,7 +107,7 @@ TEST(KitDropFile, ReadsEachFormat) {
     temp_dir dir;
     dir.write(r.file, join(r.lines, r.eol));
     std::string error;
-    std::string path = kit::find_drop_file(dir.path, r.node, true, &error);
+    std::string path = kit::find_drop_file({dir.path, r.node, false, true}, &error);
     ASSERT_EQ(path, dir.path + "/" + r.file) << error;
     kit::drop_info info;
     ASSERT_TRUE(kit::read_drop_file(path, &info, &error)) << r.file << ": " << error;
@@ -113,6 +117,8 @@ TEST(KitDropFile, ReadsEachFormat) {
     EXPECT_EQ(info.socket, r.socket) << r.file << " " << r.name;
   }
 }
+
+const auto kOneMoment = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
 
 TEST(KitDropFile, FindsTheRightFile) {
   struct row {
@@ -139,10 +145,11 @@ TEST(KitDropFile, FindsTheRightFile) {
   };
   for (const row& r : rows) {
     temp_dir dir;
-    for (const char* f : r.files) dir.write(f, "x\n");
+    // Written at one moment: the order of the formats decides.
+    for (const char* f : r.files) std::filesystem::last_write_time(dir.write(f, "x\n"), kOneMoment);
     std::string info_path = *r.info_path != '\0' ? dir.path + "/" + r.info_path : dir.path;
     std::string error;
-    std::string path = kit::find_drop_file(info_path, r.node, true, &error);
+    std::string path = kit::find_drop_file({info_path, r.node, false, true}, &error);
     if (*r.found != '\0') {
       EXPECT_EQ(path, dir.path + "/" + r.found) << r.name;
       EXPECT_EQ(error, "") << r.name;
@@ -159,15 +166,16 @@ TEST(KitDropFile, NoneInTheWorkingDirectory) {
   temp_dir dir;
   kit_test::working_dir here(dir.path);
   std::string error;
-  EXPECT_EQ(kit::find_drop_file("", 1, false, &error), "");
+  EXPECT_EQ(kit::find_drop_file({"", 1, false, false}, &error), "");
   EXPECT_EQ(error, "") << "local play";
-  EXPECT_EQ(kit::find_drop_file("", 7, true, &error), "");
-  EXPECT_NE(error.find("working directory"), std::string::npos) << error;
+  EXPECT_EQ(kit::find_drop_file({"", 7, false, true}, &error), "");
+  EXPECT_NE(error.find("working directory " + std::filesystem::current_path().string() + ":"), std::string::npos)
+      << error;
   EXPECT_NE(error.find("DORINFO7.DEF"), std::string::npos) << error;
   error.clear();
   dir.write("DOOR32.SYS", "x\n");
-  EXPECT_EQ(kit::find_drop_file("", 1, false, &error), "./DOOR32.SYS");
-  EXPECT_EQ(kit::find_drop_file("", 1, true, &error), "./DOOR32.SYS");
+  EXPECT_EQ(kit::find_drop_file({"", 1, false, false}, &error), "./DOOR32.SYS");
+  EXPECT_EQ(kit::find_drop_file({"", 1, false, true}, &error), "./DOOR32.SYS");
   EXPECT_EQ(error, "");
 }
 
@@ -216,13 +224,129 @@ TEST(KitDropFile, RefusesBrokenFilesNamingThem) {
   }
 }
 
-TEST(KitDropFile, InfoPathIsCutToFit) {
-  for (size_t length : {0u, 10u, 59u, 60u, 300u}) {
+TEST(KitDropFile, InfoPathIsTakenWhole) {
+  for (size_t length : {0u, 10u, 59u, 60u, 300u, 5000u}) {
     std::string path(length, 'p');
     od_set_info_path(path.c_str());
-    EXPECT_EQ(od_control.info_path, path.substr(0, 59)) << length;
+    EXPECT_EQ(od_control.info_path, path) << length;
   }
   od_set_info_path("");
+}
+
+
+// A node directory keeps the drop files of every door that ran there: the
+// one the BBS wrote last is this door's. /N reads its DORINFOn.DEF alone.
+TEST(KitDropFile, TakesTheFileWrittenLast) {
+  namespace fs = std::filesystem;
+  struct row {
+    const char* name;
+    std::vector<std::pair<const char*, int>> files;  // name, minutes ago written
+    int node;
+    bool node_only;
+    const char* found;  // "" when none is found
+  } rows[] = {
+      {"fresh DOOR.SYS beside a stale DOOR32.SYS", {{"DOOR32.SYS", 90}, {"DOOR.SYS", 0}}, 1, false, "DOOR.SYS"},
+      {"fresh DOOR32.SYS beside a stale DOOR.SYS", {{"DOOR.SYS", 90}, {"door32.sys", 1}}, 1, false, "door32.sys"},
+      {"fresh CHAIN.TXT beats all", {{"DOOR32.SYS", 5}, {"DORINFO1.DEF", 5}, {"CHAIN.TXT", 0}}, 1, false, "CHAIN.TXT"},
+      {"another node's fresh DORINFO is no candidate", {{"DORINFO2.DEF", 0}, {"DOOR.SYS", 9}}, 1, false, "DOOR.SYS"},
+      {"/N3 takes DORINFO3.DEF beside a fresher DOOR32.SYS", {{"DORINFO3.DEF", 60}, {"DOOR32.SYS", 0}}, 3, true,
+       "DORINFO3.DEF"},
+      {"/N3 with only a DOOR32.SYS", {{"DOOR32.SYS", 0}}, 3, true, ""},
+  };
+  for (const row& r : rows) {
+    temp_dir dir;
+    for (const auto& [file, ago] : r.files)
+      fs::last_write_time(dir.write(file, "x\n"), fs::file_time_type::clock::now() - std::chrono::minutes(ago));
+    std::string error;
+    std::string path = kit::find_drop_file({dir.path, r.node, r.node_only, true}, &error);
+    if (*r.found != '\0') {
+      EXPECT_EQ(path, dir.path + "/" + r.found) << r.name << ": " << error;
+    } else {
+      EXPECT_EQ(path, "") << r.name;
+      EXPECT_NE(error.find(dir.path + ": no DORINFO3.DEF there"), std::string::npos) << r.name << ": " << error;
+    }
+  }
+}
+
+// What cannot be opened says why, in the system's words.
+TEST(KitDropFile, ANamedFileThatCannotBeTakenGivesTheSystemsReason) {
+  temp_dir dir;
+  const std::string plain = dir.write("plain", "x\n");
+  std::filesystem::create_directory(dir.path + "/sub");
+  ASSERT_EQ(mkfifo((dir.path + "/DOOR32.SYS").c_str(), 0600), 0);
+  struct row {
+    std::string info_path;
+    const char* reason;
+  } rows[] = {
+      {plain + "/DOOR32.SYS", "Not a directory"},
+      {dir.path + "/" + std::string(300, 'n') + "/DOOR.SYS", "File name too long"},
+      {dir.path + "/sub/DOOR.SYS", "drop file not found: No such file or directory"},
+      {dir.path + "/DOOR32.SYS", "not a regular file"},
+  };
+  for (const row& r : rows) {
+    std::string error;
+    EXPECT_EQ(kit::find_drop_file({r.info_path, 1, false, true}, &error), "") << r.info_path;
+    EXPECT_EQ(error.rfind(r.info_path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+  }
+}
+
+// The BBS in DOOR32.SYS line 4 decides whether the door does the telnet
+// work on a socket: not on one that a BBS passes through after doing it.
+TEST(KitDropFile, TelnetOnASocketUnlessTheBbsDoesIt) {
+  struct row {
+    const char* bbs;
+    bool telnet;
+  } rows[] = {
+      {"Synchronet BBS for Linux  Version 3.22a", false},
+      {"SYNCHRONET", false},
+      {"Test BBS", true},
+      {"Mystic BBS", true},
+      {"", true},
+      {"A Synchronet clone", true},
+  };
+  for (const row& r : rows) {
+    temp_dir dir;
+    std::vector<std::string> lines = door32("Ann", "5", "1", "a", "2", "7");
+    lines[3] = r.bbs;
+    kit::drop_info info;
+    std::string error;
+    ASSERT_TRUE(kit::read_drop_file(dir.write("DOOR32.SYS", join(lines, "\r\n")), &info, &error)) << error;
+    EXPECT_EQ(info.telnet, r.telnet) << r.bbs;
+    EXPECT_EQ(info.socket, 7);
+  }
+  temp_dir dir;
+  kit::drop_info info;
+  std::string error;
+  ASSERT_TRUE(kit::read_drop_file(dir.write("DOOR.SYS", join(door_sys("Ann", "5", "GR", "COM0:SOCKET7"), "\n")),
+                                  &info, &error));
+  EXPECT_TRUE(info.telnet) << "DOOR.SYS names no BBS";
+}
+
+// The name table keys 35 bytes: a longer name, or one holding a control
+// byte, would fold two callers onto one player.
+TEST(KitDropFile, NamesTheGameCannotKeep) {
+  struct row {
+    std::string name;
+    const char* fault;  // "" when usable
+  } rows[] = {
+      {std::string(35, 'a'), ""},
+      {"Bartholomew Fitzgerald-Montgomery I", ""},
+      {"Bartholomew Fitzgerald-Montgomery IV", "is 36 characters long; the game keeps at most 35"},
+      {std::string("Ann\0Lee", 7), "holds the control byte 0x00 at character 4"},
+      {"Ann\x1b[2J", "control byte 0x1B at character 4"},
+      {"Ann\x7f", "control byte 0x7F at character 4"},
+      {"\tAnn", "control byte 0x09 at character 1"},
+      {"M\x81ller", ""},
+  };
+  for (const row& r : rows) {
+    const std::string fault = kit::unusable_name(r.name);
+    if (*r.fault == '\0') {
+      EXPECT_EQ(fault, "") << r.name;
+    } else {
+      EXPECT_NE(fault.find(r.fault), std::string::npos) << r.name << ": " << fault;
+    }
+  }
 }
 
 }  // namespace
