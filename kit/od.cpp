@@ -282,7 +282,7 @@ bool telnet_on_socket(const kit::drop_info& drop) {
 // The caller's line: his socket when the drop file names one, else standard
 // input and output.
 std::unique_ptr<kit::terminal> open_line(const std::string& drop_path, const kit::drop_info& drop) {
-  if (drop.socket < 0) return open_stdio_line(drop_path, drop);
+  if (drop.socket < 0) return od_control.local_mode ? kit::open_stdio() : open_stdio_line(drop_path, drop);
   if (!kit::is_socket(drop.socket))
     od_setup_error("the drop file's comm handle " + std::to_string(drop.socket) + " is not an open socket of the door");
   return kit::open_socket(drop.socket, telnet_on_socket(drop));
@@ -499,17 +499,17 @@ void od_setup_error(const std::string& details, const char* line_for_caller) {
   const char* text = line_for_caller != nullptr ? line_for_caller : kNotSetUp;
   std::unique_ptr<kit::terminal> early_line;
   kit::terminal* line = state.term;
-  if (!state.up) {
+  if (state.up) {
+    send(text);
+    if (!state.gone) flush_at_exit();
+  } else {
     // The drop file names the line; before it is read the caller is on
     // standard output, as on every BBS that runs doors over stdio.
     early_line = line_for_setup_error();
     line = early_line.get();
+    line->write(text);
   }
-  if (state.up) send(text);
-  if (!state.gone) {
-    state.up ? flush_at_exit() : static_cast<void>(line->write(text));
-    // The BBS may redraw the caller's screen the moment the door ends.
-    if (!od_control.local_mode) hold_line(*line);
-  }
+  // The BBS may redraw the caller's screen the moment the door ends.
+  if (!state.gone && !od_control.local_mode) hold_line(*line);
   end(1);
 }
