@@ -1,6 +1,7 @@
 #pragma once
-// The door's command line: /D<path> names the drop file or its directory,
-// /N<node> the node (1..255); '-' works like '/'. No arguments means node 1.
+// The door's command line: /D<path> names the drop file or its directory
+// (taken whole), /N<node> the node (1..255), whose DORINFOn.DEF is then the
+// only drop file read; '-' works like '/'. No arguments means node 1.
 
 // 1 when the command line is acceptable.
 extern int valid;
