@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/text_filter.h"
 #include "kit/util.h"
 
 namespace kit {
@@ -59,9 +60,11 @@ class line_reader {
     return v;
   }
 
-  // Keeps the first fault: "<file>: line <n> (<what>) <how>".
+  // Keeps the first fault: "<file>: line <n> (<what>) <how>", the file's
+  // text in <how> made printable.
   void fail(int n, const char* what, const std::string& how) {
-    if (fault_.empty()) fault_ = path_ + ": line " + std::to_string(n) + " (" + what + ") " + how;
+    if (fault_.empty())
+      fault_ = path_ + ": line " + std::to_string(n) + " (" + what + ") " + common::printable(how);
   }
 
   const std::string& fault() const { return fault_; }

@@ -43,5 +43,9 @@ void update_stats(int pn, const std::function<void(common::player&)>& change);
 // changed and written within one open of the file, so the deed is made whole
 // or, if the file cannot be had, not at all. When pn and other are one slot,
 // both arguments are the same record. `stats` holds pn's record afterwards.
-void update_two_stats(int pn, int other,
+// Within the same hold the name table is read: when the caller's slot
+// (playnum) no longer holds his name the door ends with a set-up error and
+// nothing is written; when `other` is a free slot nothing is changed and
+// the result is false.
+bool update_two_stats(int pn, int other,
                       const std::function<void(common::player& mine, common::player& theirs)>& change);
