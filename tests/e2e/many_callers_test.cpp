@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "tests/e2e/harness.h"
 
@@ -207,6 +208,23 @@ TEST(HostileText, ReachesTheScreenOnlyAsQuestionMarks) {
     for (const char c : {'\x1b', '\x07', '\x9b'})
       EXPECT_EQ(screen.find(c), std::string::npos) << "byte " << int(static_cast<unsigned char>(c));
   }
+}
+
+// A drop file's text quoted in a set-up error reaches the sysop's log as
+// '?' where it holds control bytes.
+TEST(HostileText, DropFileTextOnStandardErrorIsEscaped) {
+  GameDir dir;
+  {
+    std::ofstream out(dir.file("DOOR32.SYS"), std::ios::binary);
+    out << "0\r\n0\r\n38400\r\nTest BBS\r\n7\r\nAnn\r\nAlias\r\n20\r\n"
+        << "\x1b]0;title\x07\x1b[2J\x9b" "5m\r\n0\r\n1\r\n";
+  }
+  const Result r = play(dir, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("line 9 (time left) is not a number: \"?]0;title??[2J?5m\""),
+            std::string::npos)
+      << r.errors;
+  for (const char c : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(r.errors.find(c), std::string::npos);
 }
 
 }  // namespace
