@@ -77,6 +77,8 @@ common::player player_file_hold::read(int pn) { return read_slot(f_, pn); }
 
 void player_file_hold::write(int pn, const common::player& record) { write_slot(f_, pn, record); }
 
+void player_file_hold::release() { f_.close(); }
+
 namespace {
 
 enum class owners { as_known, other_freed, caller_gone };
@@ -104,25 +106,27 @@ owners slot_owners(int pn, int other) {
 
 bool update_two_stats(int pn, int other,
                       const std::function<void(common::player&, common::player&)>& change) {
-  owners found;
-  {
-    player_file_hold file;
-    found = slot_owners(pn, other);
-    if (found == owners::as_known) {
-      common::player mine = file.read(pn);
-      if (other == pn) {
-        change(mine, mine);
-      } else {
-        common::player theirs = file.read(other);
-        change(mine, theirs);
-        file.write(other, theirs);
-      }
-      file.write(pn, mine);
-      stats = mine;
-    }
+  player_file_hold file;
+  switch (slot_owners(pn, other)) {
+    case owners::caller_gone:
+      file.release();
+      caller_gone();
+    case owners::other_freed:
+      return false;
+    case owners::as_known:
+      break;
   }
-  if (found == owners::caller_gone) caller_gone();
-  return found == owners::as_known;
+  common::player mine = file.read(pn);
+  if (other == pn) {
+    change(mine, mine);
+  } else {
+    common::player theirs = file.read(other);
+    change(mine, theirs);
+    file.write(other, theirs);
+  }
+  file.write(pn, mine);
+  stats = mine;
+  return true;
 }
 
 void update_stats(int pn, const std::function<void(common::player&)>& change) {

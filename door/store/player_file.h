@@ -28,6 +28,8 @@ class player_file_hold {
   player_file_hold();
   common::player read(int pn);
   void write(int pn, const common::player& record);
+  // Ends the hold early, before the door talks to the caller.
+  void release();
 
  private:
   platform::SharedFile f_;

@@ -65,10 +65,14 @@ TEST(StalledCaller, HoldsUpNoOtherLoginAndNoMaintenanceRun) {
 
   Door carl(dir, {"/D" + dir.node(2, "Carl")});
   carl.type(kToMenu);
-  EXPECT_TRUE(carl.wait_for("Enter thy command >", seconds(20)))
-      << "another caller's login waited for the stalled one";
-  carl.type("Qyx");
-  EXPECT_EQ(carl.finish().status, 0);
+  const bool carl_in = carl.wait_for("Enter thy command >", seconds(20));
+  EXPECT_TRUE(carl_in) << "another caller's login waited for the stalled one";
+  if (carl_in) {
+    carl.type("Qyx");
+    EXPECT_EQ(carl.finish().status, 0);
+  } else {
+    carl.kill_now();
+  }
 
   const Result maint = run_pbmaint(dir);
   EXPECT_EQ(maint.status, 0) << "pbmaint waited for the stalled caller";
