@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "tests/e2e/harness.h"
@@ -63,9 +64,13 @@ TEST(StalledCaller, HoldsUpNoOtherLoginAndNoMaintenanceRun) {
   // Reading stops once his messages have begun to come: they were copied.
   ASSERT_TRUE(stan.wait_for("message 1000"));
 
+  const auto start = std::chrono::steady_clock::now();
   Door carl(dir, {"/D" + dir.node(2, "Carl")});
   carl.type(kToMenu);
   const bool carl_in = carl.wait_for("Enter thy command >", seconds(20));
+  // The figure for the record; no deadline is asserted beyond the one above.
+  std::printf("another caller's login beside a stalled one: %.1f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   EXPECT_TRUE(carl_in) << "another caller's login waited for the stalled one";
   if (carl_in) {
     carl.type("Qyx");
