@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_filter.h"
+
 namespace common {
 
 constexpr int kSlots = 25;        // player slots 0..24; slot 0 never holds a player
@@ -33,6 +35,8 @@ struct text_field {
     const std::size_t n = s.size() < N - 1 ? s.size() : N - 1;
     for (std::size_t i = 0; i < n; ++i) bytes[i] = s[i];
   }
+  // The text as it may reach a screen: through printable().
+  std::string shown() const { return printable(str()); }
   bool empty() const { return bytes[0] == '\0'; }
   bool operator==(const text_field&) const = default;
 };

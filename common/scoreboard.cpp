@@ -22,7 +22,7 @@ int alignment_colour(int rightlvl) {
 }
 
 std::string score_row(const player& p) {
-  std::string row = p.handle.str();
+  std::string row = p.handle.shown();
   if (row.size() < kHandleColumn) row.append(kHandleColumn - row.size(), ' ');
   row += alignment(p.rightlvl);
   char members[16];

@@ -19,7 +19,7 @@ inline constexpr int kScoreRuleWidth = 63;
 const char* alignment(int rightlvl);
 // The row's PC colour: 10 bright green GOOD, 12 bright red EVIL, 7 grey NEUTRAL.
 int alignment_colour(int rightlvl);
-// The handle padded to column 36, the standing and the congregation ("%5d"),
+// The handle, as shown(), padded to column 36, the standing and the congregation ("%5d"),
 // without a line ending.
 std::string score_row(const player& p);
 

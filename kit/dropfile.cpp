@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text_filter.h"
 #include "kit/util.h"
 
 namespace kit {
@@ -64,9 +65,11 @@ class line_reader {
     return v;
   }
 
-  // Keeps the first fault: "<file>: line <n> (<what>) <how>".
+  // Keeps the first fault: "<file>: line <n> (<what>) <how>", the file's
+  // text in <how> made printable.
   void fail(int n, const char* what, const std::string& how) {
-    if (fault_.empty()) fault_ = path_ + ": line " + std::to_string(n) + " (" + what + ") " + how;
+    if (fault_.empty())
+      fault_ = path_ + ": line " + std::to_string(n) + " (" + what + ") " + common::printable(how);
   }
 
   const std::string& fault() const { return fault_; }

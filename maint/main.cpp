@@ -111,11 +111,15 @@ void delete_player(int pn, common::lastonxxx& daze, common::name_table& names) {
 }
 
 // The limit is tested for every slot, free or not: a free slot whose counter
-// stands above it is cleared like a deleted player's.
+// stands above it is cleared like a deleted player's. A player whose door
+// has his slot marked is playing and is spared; the slot is held against
+// doors while he is deleted.
 void delete_inactive(common::lastonxxx& daze, common::name_table& names) {
   for (int pn = 0; pn < common::kSlots; ++pn) {
     if (!names[pn].empty()) ++daze.days_since[pn];
-    if (daze.days_since[pn] > daze.delete_days) delete_player(pn, daze, names);
+    platform::LockHolder slot;
+    if (daze.days_since[pn] > daze.delete_days && platform::hold_slot(kPlayerFile.name, pn, slot))
+      delete_player(pn, daze, names);
   }
 }
 

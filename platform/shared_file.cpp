@@ -30,6 +30,9 @@ constexpr off_t kSharingBytes = 4;
 constexpr off_t kProbe = kGuard + 8;
 constexpr off_t kPresence = kGuard + 16;
 constexpr int kPresenceBytes = 256;
+// One byte per player slot, above the presence bytes: a door's slot mark.
+constexpr off_t kSlotMarks = kPresence + kPresenceBytes;
+constexpr int kSlotBytes = 256;
 
 // The guard is held for a handful of system calls, so a busy guard is worth a
 // few short waits before the caller is told "conflict" (about 1 ms in all).
@@ -398,6 +401,25 @@ MarkResult mark_presence(const std::string& path, LockHolder& mark) {
     if (!is_conflict(errno)) return MarkResult::unusable;
   }
   return MarkResult::busy;
+}
+
+MarkResult mark_slot(const std::string& path, int slot, LockHolder& mark) {
+  if (slot < 0 || slot >= kSlotBytes) return MarkResult::unusable;
+  LockHolder fd(open_for_locks(path));
+  if (!fd.held()) return MarkResult::unusable;
+  if (!set_lock(fd.fd(), F_RDLCK, kSlotMarks + slot, 1))
+    return is_conflict(errno) ? MarkResult::busy : MarkResult::unusable;
+  if (!still_at(fd.fd(), path)) return MarkResult::busy;
+  mark = std::move(fd);
+  return MarkResult::marked;
+}
+
+bool hold_slot(const std::string& path, int slot, LockHolder& hold) {
+  if (slot < 0 || slot >= kSlotBytes) return false;
+  LockHolder fd(open_for_locks(path));
+  if (!fd.held() || !set_lock(fd.fd(), F_WRLCK, kSlotMarks + slot, 1)) return false;
+  hold = std::move(fd);
+  return true;
 }
 
 int doors_present(const std::string& path) {

@@ -119,6 +119,16 @@ enum class MarkResult {
 // Claims a free presence byte of the player file at `path`.
 MarkResult mark_presence(const std::string& path, LockHolder& mark);
 
+// Slot marks. A door marks the player slot it plays for its whole visit: a
+// read lock on that slot's byte of its own, above the presence bytes, so
+// that two doors of one player share it. The maintenance run deletes a
+// player only while it holds his slot's byte itself, which it cannot while a
+// door has the slot marked, and a door cannot mark it meanwhile (`busy`).
+MarkResult mark_slot(const std::string& path, int slot, LockHolder& mark);
+// Holds slot `slot` against every door's mark until `hold` is released;
+// false while a door has it marked, or when the byte cannot be held.
+bool hold_slot(const std::string& path, int slot, LockHolder& hold);
+
 // How many doors are present in the game of the player file at `path`:
 // 0 when there is no such file.
 int doors_present(const std::string& path);

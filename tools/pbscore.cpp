@@ -115,14 +115,6 @@ std::vector<common::player> board(bool slot_order) {
   return players;
 }
 
-// Handles come from the game's files: anything but printable ASCII shows as
-// '?', so a damaged record cannot send control sequences to a caller.
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (c < 0x20 || c > 0x7e) c = '?';
-  return text;
-}
-
 std::string html_escaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -152,12 +144,6 @@ std::string rank_column(bool slot_order, std::size_t index) {
   return rank;
 }
 
-std::string row_text(const common::player& p) {
-  common::player shown = p;
-  shown.handle.set(printable(p.handle.str()));
-  return common::score_row(shown);
-}
-
 // The board as the door shows it, in plain text or, for ANSI callers, in
 // its colours with the rule drawn in CP437's double line.
 void print_board(const std::vector<common::player>& players, bool slot_order, bool ansi) {
@@ -178,7 +164,7 @@ void print_board(const std::vector<common::player>& players, bool slot_order, bo
     colour(11);
     std::fputs(rank_column(slot_order, i).c_str(), stdout);
     colour(common::alignment_colour(players[i].rightlvl));
-    std::printf("%s\r\n", row_text(players[i]).c_str());
+    std::printf("%s\r\n", common::score_row(players[i]).c_str());
   }
   colour(7);
   if (players.empty()) std::printf("%s%s\r\n", indent.c_str(), kNobody);
@@ -230,7 +216,7 @@ void print_html(const std::vector<common::player>& players, bool slot_order) {
     std::printf("<tr class=\"%s\">", standing_class(p.rightlvl));
     if (!slot_order) std::printf("<td class=\"num\">%zu</td>", i + 1);
     std::printf("<td>%s</td><td>%s</td><td class=\"num\">%d</td></tr>\n",
-                html_escaped(printable(p.handle.str())).c_str(), standing_word(p.rightlvl).c_str(),
+                html_escaped(p.handle.shown()).c_str(), standing_word(p.rightlvl).c_str(),
                 p.congsize);
   }
   std::fputs("</table>\n", stdout);

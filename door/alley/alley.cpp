@@ -40,7 +40,7 @@ void shot_dead(int pn) {
   od_sleep(1000);
   std::string handle;
   update_stats(pn, [&](common::player& p) {
-    handle = p.handle.str();
+    handle = p.handle.shown();
     p.money = 0.0f;
   });
   od_printf("HELLO, %s, THIS IS GOD!\n\r\n\r", handle.c_str());

@@ -66,21 +66,36 @@ int list_recipients(int pn) {
   int listed = 0;
   for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
     if (!can_receive(slot, pn)) continue;
-    od_printf("\n\r%d) %s", slot, gstats(slot).handle.str().c_str());
+    od_printf("\n\r%d) %s", slot, gstats(slot).handle.shown().c_str());
     ++listed;
   }
   return listed;
 }
 
-int ask_recipient(int pn) {
-  say(11, "\n\r\n\r>");
-  int slot = read_num();
+bool anyone_can_receive(int pn) {
+  for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot)
+    if (can_receive(slot, pn)) return true;
+  return false;
+}
+
+// Asks "Which player?" until a slot that can receive is given.
+int recipient_from(int slot, int pn) {
   while (!can_receive(slot, pn)) {
     say(14, "Which player? >");
     slot = read_num();
     od_disp_str("\n\r");
   }
   return slot;
+}
+
+int ask_recipient(int pn) {
+  say(11, "\n\r\n\r>");
+  return recipient_from(read_num(), pn);
+}
+
+void nobody_to_wire() {
+  say(10, "There are no other evangelists in this game!\n\r\n\r");
+  wait_for_key(11, "Press any key...");
 }
 
 // The sender pays on his fresh record, and what he paid for is added to the
@@ -91,11 +106,10 @@ void wire_money(int pn) {
   od_clr_scr();
   say(11, "Wire money to which player?\n\r\n\r");
   if (list_recipients(pn) == 0) {
-    say(10, "There are no other evangelists in this game!\n\r\n\r");
-    wait_for_key(11, "Press any key...");
+    nobody_to_wire();
     return;
   }
-  const int to = ask_recipient(pn);
+  int to = ask_recipient(pn);
   od_clr_scr();
   say(11, "Wiring money to another player will cost you $110 for each\n\r");
   od_disp_str("$100. How many hundreds of dollars would you like to send?\n\r");
@@ -104,12 +118,22 @@ void wire_money(int pn) {
   od_disp_str("\n\r\n\r");
   const int cost = kWirePrice * n;
   bool paid = false;
-  update_two_stats(pn, to, [&](common::player& me, common::player& them) {
+  const auto pay = [&](common::player& me, common::player& them) {
     if (cost > me.money) return;
     me.money = static_cast<float>(me.money - cost);
     them.money = static_cast<float>(them.money + kCheckValue * n);
     paid = true;
-  });
+  };
+  // A recipient deleted since the list was read has a free slot, which
+  // receives nothing: the sender names another.
+  while (!update_two_stats(pn, to, pay)) {
+    get_usernames();
+    if (!anyone_can_receive(pn)) {
+      nobody_to_wire();
+      return;
+    }
+    to = recipient_from(to, pn);
+  }
   if (paid) {
     od_disp_str("OK. The money has been sent.\n\r\n\r");
   } else {

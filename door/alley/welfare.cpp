@@ -178,7 +178,7 @@ void get_mail(int pn) {
     std::string handle;
     common::welfare letter;
     update_stats(pn, [&](common::player& p) {
-      handle = p.handle.str();
+      handle = p.handle.shown();
       letter = p.handouts;
       if (letter.award > 0) p.money = static_cast<float>(p.money + letter.award);
       p.handouts = common::welfare{};

@@ -266,7 +266,7 @@ const command kCommands[] = {
 void draw_menu() {
   od_clr_scr();
   od_set_attrib(13);
-  od_printf("The %s Church:\n\r\n\r", stats.churchnam.str().c_str());
+  od_printf("The %s Church:\n\r\n\r", stats.churchnam.shown().c_str());
   od_set_attrib(11);
   od_disp_str("You have ");
   od_set_attrib(10);

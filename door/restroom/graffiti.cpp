@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_filter.h"
 #include "door/frame/screen.h"
 #include "door/restroom/scene.h"
 #include "door/store/data_files.h"
@@ -70,16 +71,10 @@ bool place_graffiti(std::string_view line) {
   return k >= 0;
 }
 
-// The text of entry k as it may be shown: only the characters a writer can
-// type, so nothing in the file can steer the caller's screen.
+// The text of entry k, up to its NUL, as it may be shown.
 std::string wall_text(const wall_block& block, int k) {
-  std::string text;
-  for (int i = 0; i < kWallEntrySize; ++i) {
-    const char c = static_cast<char>(block[k * kWallEntrySize + i]);
-    if (c == '\0') break;
-    if (c >= kLowest && c <= kHighest) text += c;
-  }
-  return text;
+  const auto* text = reinterpret_cast<const char*>(block.data() + k * kWallEntrySize);
+  return common::printable(std::string_view(text, strnlen(text, kWallEntrySize)));
 }
 
 }  // namespace
@@ -118,20 +113,31 @@ void write_walls(int pn) {
   wait_for_key(10, "\n\r\n\rPress any key...");
 }
 
-// The walls stay shut to every other node from the read to the write.
-void scrub_walls(int pn) {
-  od_clr_scr();
-  od_set_attrib(13);
+namespace {
+
+// Clears the walls down to the stock line; false when they are clean enough.
+// They stay shut to every other node from the read to the write.
+bool clear_walls() {
   auto f = store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_read_write,
                             store::kWaitForever);
   wall_block block{};
   store::read_exact(f, kGraffitiFile, 0, block);
-  if (is_empty(block, 1)) {
+  if (is_empty(block, 1)) return false;
+  for (int k = 0; k < kWallEntries; ++k) entry(block, k)[0] = 0;
+  put_text(block, 0, kStockLine);
+  store::write_exact(f, kGraffitiFile, 0, block);
+  return true;
+}
+
+}  // namespace
+
+// The walls are released before the reward and before a word to the caller.
+void scrub_walls(int pn) {
+  od_clr_scr();
+  od_set_attrib(13);
+  if (!clear_walls()) {
     od_disp_str("The walls are clean enough!\n\r");
   } else {
-    for (int k = 0; k < kWallEntries; ++k) entry(block, k)[0] = 0;
-    put_text(block, 0, kStockLine);
-    store::write_exact(f, kGraffitiFile, 0, block);
     update_stats(pn, [](common::player& p) {
       p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
       p.plytime = fewer(p.plytime, 40);
@@ -139,6 +145,5 @@ void scrub_walls(int pn) {
     od_disp_str("For doing this good deed, your righteousness level\n\r");
     od_disp_str("went up 20 points.\n\r");
   }
-  f.close();
   wait_for_key(10, "\n\r\n\rPress any key...");
 }

@@ -137,7 +137,7 @@ void pray_toilet(int pn) {
   bool sober = false;
   std::string handle;
   update_stats(pn, [&](common::player& p) {
-    handle = p.handle.str();
+    handle = p.handle.shown();
     sober = p.drunk < 1;
     if (sober)
       p.congsize = static_cast<int16_t>(std::max(p.congsize - 10, 0));

@@ -17,15 +17,12 @@ common::lastonxxx read_record(platform::SharedFile& f) {
 }
 }  // namespace
 
-void read_daze() {
-  auto f = store::open_data(kDayFile, Access::read, Sharing::deny_none, store::kWaitForever);
-  daze = read_record(f);
-}
-
-void reset_days_away(int pn) {
+int reset_days_away(int pn) {
   auto f = store::open_data(kDayFile, Access::read_write, Sharing::deny_read_write,
                             store::kWaitForever);
   daze = read_record(f);
+  const int away = daze.days_since[pn];
   daze.days_since[pn] = 0;
   store::write_exact(f, kDayFile, 0, common::encode_laston(daze));
+  return away;
 }

@@ -6,7 +6,6 @@
 
 extern common::lastonxxx daze;
 
-// Reads the record into `daze`, sharing the file with everyone.
-void read_daze();
-// The caller finished a visit today: his counter goes back to 0.
-void reset_days_away(int pn);
+// The caller came today (at his login and again at his visit's end): his
+// counter goes back to 0. Returns the count it had; `daze` holds the record.
+int reset_days_away(int pn);

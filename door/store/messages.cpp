@@ -1,5 +1,7 @@
 #include "door/store/messages.h"
 
+#include <vector>
+
 #include "door/store/data_files.h"
 #include "door/store/day_file.h"
 #include "kit/od.h"
@@ -15,24 +17,6 @@ using common::kRecipientFile;
 using platform::Access;
 using platform::Sharing;
 
-// The recipient table held open while messages are shown; closed before the
-// door waits for a key on the way out.
-platform::SharedFile* held_table = nullptr;
-
-void get_msg_gave_up() {
-  if (held_table != nullptr) held_table->close();
-  od_clr_scr();
-  od_disp_str("Error opening message file! Please tell your sysop.");
-  od_disp_str("\n\r\n\rPress any key to exit...");
-  od_get_key(true);
-  od_exit(0, false);
-}
-
-constexpr store::retry_policy kGetPolicy{50, 500, "\n\rWaiting for disk access\n\r",
-                                         get_msg_gave_up};
-// A login waits a little longer between tries of the recipient table.
-constexpr store::retry_policy kDisplayPolicy{0, 1000, nullptr, nullptr};
-
 constexpr uint64_t msg_offset(int mesg) { return static_cast<uint64_t>(mesg) * kMessageSize; }
 
 void read_table(platform::SharedFile& f) {
@@ -45,6 +29,49 @@ void write_table(platform::SharedFile& f) {
   store::write_exact(f, kRecipientFile, 0, bytes);
 }
 
+platform::SharedFile open_texts(Access access) {
+  return store::open_data(kMessageFile, access, Sharing::deny_write, store::kWaitForever);
+}
+
+common::message_text read_text(platform::SharedFile& texts, int mesg) {
+  common::message_text text;
+  store::read_region(texts, kMessageFile, msg_offset(mesg),
+                     std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.bytes.data()), kMessageSize));
+  return text;
+}
+
+// A message as it was copied for the caller.
+struct copied_message {
+  int mesg;
+  common::message_text text;
+};
+
+// The messages waiting for pn, in slot order, copied while the recipient
+// table is denied to posters; nothing is said to the caller meanwhile.
+std::vector<copied_message> copy_waiting(int pn) {
+  auto table = store::open_data(kRecipientFile, Access::read, Sharing::deny_write, store::kWaitForever);
+  read_table(table);
+  auto texts = open_texts(Access::read);
+  std::vector<copied_message> waiting;
+  for (int i = 0; i < common::kMessages; ++i)
+    if (who_to[i] == pn) waiting.push_back({i, read_text(texts, i)});
+  return waiting;
+}
+
+// Frees the slots of the messages shown, each only while it still holds
+// what was shown: a message posted meanwhile, perhaps into a slot another
+// node of the same player freed, waits for the next login.
+void remove_shown(int pn, const std::vector<copied_message>& shown) {
+  if (shown.empty()) return;
+  auto table = store::open_data(kRecipientFile, Access::read_write, Sharing::deny_read_write,
+                                store::kWaitForever);
+  read_table(table);
+  auto texts = open_texts(Access::read);
+  for (const copied_message& m : shown)
+    if (who_to[m.mesg] == pn && read_text(texts, m.mesg) == m.text) who_to[m.mesg] = 0;
+  write_table(table);
+}
+
 }  // namespace
 
 int next_msg(const common::recipient_table& table) {
@@ -54,17 +81,15 @@ int next_msg(const common::recipient_table& table) {
 }
 
 void wrt_msg(int mesg) {
-  auto f = store::open_data(kMessageFile, Access::write, Sharing::deny_write, store::kWaitForever);
+  auto f = open_texts(Access::write);
   store::write_region(f, kMessageFile, msg_offset(mesg),
                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(message.bytes.data()),
                                                kMessageSize));
 }
 
 void get_msg(int mesg) {
-  auto f = store::open_data(kMessageFile, Access::read, Sharing::deny_read_write, kGetPolicy);
-  store::read_region(f, kMessageFile, msg_offset(mesg),
-                     std::span<uint8_t>(reinterpret_cast<uint8_t*>(message.bytes.data()),
-                                        kMessageSize));
+  auto f = open_texts(Access::read);
+  message = read_text(f, mesg);
 }
 
 void post_message(int to, std::string_view text) {
@@ -79,32 +104,20 @@ void post_message(int to, std::string_view text) {
   write_table(f);
 }
 
-void msgdisp(int pn) {
+void msgdisp(int pn, int days_away) {
   od_clr_scr();
   od_disp_str("Since you were on last, these things happened...\n\r\n\r");
-  read_daze();
-  if (daze.days_since[pn] > 1) {
+  if (days_away > 1) {
     od_set_attrib(13);
     od_disp_str("You have been gone for ");
-    od_printf("%d days.\n\r", daze.days_since[pn]);
+    od_printf("%d days.\n\r", days_away);
     od_disp_str("Inactive players will be deleted after ");
     od_printf("%d days.\n\r", daze.delete_days);
   }
   od_set_attrib(10);
-  {
-    auto f = store::open_data(kRecipientFile, Access::read_write, Sharing::deny_read_write,
-                              kDisplayPolicy);
-    held_table = &f;
-    read_table(f);
-    for (int i = 0; i < common::kMessages; ++i) {
-      if (who_to[i] != pn) continue;
-      get_msg(i);
-      od_printf("\n\r%s", message.str().c_str());
-      who_to[i] = 0;
-    }
-    write_table(f);
-    held_table = nullptr;
-  }
+  const std::vector<copied_message> waiting = copy_waiting(pn);
+  for (const copied_message& m : waiting) od_printf("\n\r%s", m.text.shown().c_str());
+  remove_shown(pn, waiting);
   od_disp_str("\n\r\n\rAll messages have been seen.");
   od_disp_str("\n\rPress any key...");
   od_get_key(true);

@@ -24,5 +24,7 @@ void get_msg(int mesg);
 // message. A full queue drops the message.
 void post_message(int to, std::string_view text);
 
-// Shows and removes every message waiting for slot pn.
-void msgdisp(int pn);
+// Shows the caller's days away (from two on) and every message waiting for
+// slot pn, then removes the messages shown. No file is held while the
+// caller is written to.
+void msgdisp(int pn, int days_away);

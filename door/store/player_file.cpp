@@ -1,6 +1,9 @@
 #include "door/store/player_file.h"
 
+#include <string>
+
 #include "door/store/data_files.h"
+#include "door/store/user_names.h"
 #include "kit/od.h"
 
 common::player stats;
@@ -74,9 +77,45 @@ common::player player_file_hold::read(int pn) { return read_slot(f_, pn); }
 
 void player_file_hold::write(int pn, const common::player& record) { write_slot(f_, pn, record); }
 
-void update_two_stats(int pn, int other,
+void player_file_hold::release() { f_.close(); }
+
+namespace {
+
+enum class owners { as_known, other_freed, caller_gone };
+
+// Read on the player file's hold, so that the change is made for the slots'
+// owners of that moment: the caller's own slot must still hold his name (a
+// maintenance run may have deleted him, and a newcomer taken the slot), and
+// another player's slot must not have been freed.
+owners slot_owners(int pn, int other) {
+  const common::name_table names = read_names();
+  for (const int slot : {pn, other})
+    if (slot == playnum && playnum != 0 && !is_callers(names, slot)) return owners::caller_gone;
+  if (other != pn && names[other].empty()) return owners::other_freed;
+  return owners::as_known;
+}
+
+[[noreturn]] void caller_gone() {
+  od_setup_error("player slot " + std::to_string(playnum) + " of " + common::kNameFile.name +
+                     " no longer holds this caller's name (was he deleted during his visit?); "
+                     "the door ended without writing to it",
+                 "Error opening data files! Please inform your sysop.\n\r");
+}
+
+}  // namespace
+
+bool update_two_stats(int pn, int other,
                       const std::function<void(common::player&, common::player&)>& change) {
   player_file_hold file;
+  switch (slot_owners(pn, other)) {
+    case owners::caller_gone:
+      file.release();
+      caller_gone();
+    case owners::other_freed:
+      return false;
+    case owners::as_known:
+      break;
+  }
   common::player mine = file.read(pn);
   if (other == pn) {
     change(mine, mine);
@@ -87,6 +126,7 @@ void update_two_stats(int pn, int other,
   }
   file.write(pn, mine);
   stats = mine;
+  return true;
 }
 
 void update_stats(int pn, const std::function<void(common::player&)>& change) {

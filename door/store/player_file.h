@@ -28,6 +28,8 @@ class player_file_hold {
   player_file_hold();
   common::player read(int pn);
   void write(int pn, const common::player& record);
+  // Ends the hold early, before the door talks to the caller.
+  void release();
 
  private:
   platform::SharedFile f_;
@@ -43,5 +45,9 @@ void update_stats(int pn, const std::function<void(common::player&)>& change);
 // changed and written within one open of the file, so the deed is made whole
 // or, if the file cannot be had, not at all. When pn and other are one slot,
 // both arguments are the same record. `stats` holds pn's record afterwards.
-void update_two_stats(int pn, int other,
+// Within the same hold the name table is read: when the caller's slot
+// (playnum) no longer holds his name the door ends with a set-up error and
+// nothing is written; when `other` is a free slot nothing is changed and
+// the result is false.
+bool update_two_stats(int pn, int other,
                       const std::function<void(common::player& mine, common::player& theirs)>& change);

@@ -1,5 +1,7 @@
 #include "door/store/presence.h"
 
+#include <functional>
+
 #include "common/files.h"
 #include "door/store/data_files.h"
 #include "platform/shared_file.h"
@@ -8,15 +10,16 @@
 namespace store {
 namespace {
 
-// Held until the process ends; the kernel drops it with the descriptor.
+// Held until the process ends; the kernel drops them with their descriptors.
 platform::LockHolder presence;
+platform::LockHolder slot_mark;
 
-}  // namespace
-
-void mark_presence() {
+// Retries `try_mark` while the mark is busy; a player file that cannot be
+// marked ends the door.
+void mark(const std::function<platform::MarkResult()>& try_mark) {
   const common::data_file& file = common::kPlayerFile;
   for (;;) {
-    switch (platform::mark_presence(file.name, presence)) {
+    switch (try_mark()) {
       case platform::MarkResult::marked:
         return;
       case platform::MarkResult::unusable: {
@@ -29,6 +32,16 @@ void mark_presence() {
         break;
     }
   }
+}
+
+}  // namespace
+
+void mark_presence() {
+  mark([] { return platform::mark_presence(common::kPlayerFile.name, presence); });
+}
+
+void mark_slot(int pn) {
+  mark([pn] { return platform::mark_slot(common::kPlayerFile.name, pn, slot_mark); });
 }
 
 }  // namespace store

@@ -1,6 +1,7 @@
 #pragma once
-// The door's mark of presence in the game, held for the whole visit, so that
-// a reset waits until nobody plays.
+// The door's marks in the game, held for the whole visit: its presence, so
+// that a reset waits until nobody plays, and its player's slot, so that the
+// maintenance run does not delete a player who is playing.
 
 namespace store {
 
@@ -8,5 +9,10 @@ namespace store {
 // it waits for the new one; a player file that cannot be marked ends the door
 // with data_file_error().
 void mark_presence();
+
+// Marks slot pn as played until the door ends (or marks another slot). While
+// the maintenance run is deleting that slot's player it waits; afterwards the
+// caller must check that the slot is still his.
+void mark_slot(int pn);
 
 }  // namespace store

@@ -4,6 +4,7 @@
 
 #include "door/store/data_files.h"
 #include "door/store/player_file.h"
+#include "door/store/presence.h"
 #include "kit/od.h"
 #include "platform/timing.h"
 
@@ -32,11 +33,6 @@ void write_entry(platform::SharedFile& f, int pn, const common::name_entry& entr
   const auto bytes = common::encode_names(one);
   store::write_region(f, kNameFile, static_cast<uint64_t>(pn) * kNameSize,
                       std::span<const uint8_t>(bytes.data(), kNameSize));
-}
-
-common::name_table load_table() {
-  auto f = store::open_data(kNameFile, Access::read, Sharing::deny_read_write, store::kWaitForever);
-  return read_table(f);
 }
 
 int find_user(const common::name_table& table, std::string_view user_name) {
@@ -96,8 +92,17 @@ void game_full() {
 
 }  // namespace
 
-void get_usrnames() { usrnames = load_table(); }
-void get_usernames() { usernames = load_table(); }
+common::name_table read_names() {
+  auto f = store::open_data(kNameFile, Access::read, Sharing::deny_read_write, store::kWaitForever);
+  return read_table(f);
+}
+
+bool is_callers(const common::name_table& table, int pn) {
+  return table[pn].str() == std::string_view(od_control.user_name);
+}
+
+void get_usrnames() { usrnames = read_names(); }
+void get_usernames() { usernames = read_names(); }
 
 void wrt_usrnames(int pn) {
   auto f = store::open_data(kNameFile, Access::write, Sharing::deny_read_write, store::kWaitForever);
@@ -124,10 +129,10 @@ int register_player(std::string_view user_name, int wanted, std::string_view han
   return slot;
 }
 
-int chkuser() {
-  od_clr_scr();
-  check_player_file();
-  od_clr_scr();
+namespace {
+
+// The caller's slot, made for him if he is new; 0 when the game is full.
+int find_or_register() {
   get_usrnames();
   const std::string_view user_name = od_control.user_name;
   if (const int slot = find_user(usrnames, user_name); slot != 0) return slot;
@@ -151,4 +156,21 @@ int chkuser() {
   }
   word_to_the_wise();
   return slot;
+}
+
+}  // namespace
+
+int chkuser() {
+  od_clr_scr();
+  check_player_file();
+  od_clr_scr();
+  for (;;) {
+    const int slot = find_or_register();
+    if (slot == 0) return 0;
+    // Marked, the slot is not freed by the maintenance run. Freed before the
+    // mark, it may be someone else's now: the caller is looked up again.
+    store::mark_slot(slot);
+    get_usrnames();
+    if (is_callers(usrnames, slot)) return slot;
+  }
 }

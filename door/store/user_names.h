@@ -10,6 +10,11 @@ extern common::name_table usrnames;
 // A second copy, for the money shop.
 extern common::name_table usernames;
 
+// The table as it stands now.
+common::name_table read_names();
+// True when entry pn holds the caller's BBS name.
+bool is_callers(const common::name_table& table, int pn);
+
 void get_usrnames();
 void get_usernames();
 // Writes entry pn of `usrnames` into the file.
@@ -23,5 +28,6 @@ void wrt_usrnames(int pn);
 // taken. `usrnames` holds the table as written, `stats` the new record.
 int register_player(std::string_view user_name, int wanted, std::string_view handle);
 
-// Logs the caller in: returns his slot, or 0 when the game is full.
+// Logs the caller in: returns his slot, marked as played for the rest of the
+// visit (store::mark_slot), or 0 when the game is full.
 int chkuser();

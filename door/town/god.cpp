@@ -66,7 +66,7 @@ int talk_to_god(int pn) {
 
   getstats(pn);
   if (stats.church != kLastStreet) return 0;
-  const std::string handle = stats.handle.str();
+  const std::string handle = stats.handle.shown();
   od_set_attrib(14);
   od_printf(" HELLO, %s, THIS IS GOD!\n\r\n\r", handle.c_str());
   od_disp_str(" I AM IMPRESSED WITH THE WORK YOU HAVE DONE ON THIS EARTH,\n\r");

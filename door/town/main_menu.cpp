@@ -142,7 +142,7 @@ void days_end(bool quit) {
   od_set_attrib(14);
   getstats(winner);
   od_disp_str("We have a winner!\n\r\n\r");
-  od_printf("God blessed %s with the Dudive Zerur Avovurav!\n\r\n\r", stats.handle.str().c_str());
+  od_printf("God blessed %s with the Dudive Zerur Avovurav!\n\r\n\r", stats.handle.shown().c_str());
   od_set_attrib(11);
   od_disp_str("If you feel that God is still calling you to preach; if He is\n\r");
   od_disp_str("speaking to your heart right now, won't you please ask your\n\r");
@@ -166,7 +166,8 @@ void mainmenu() {
     return;
   }
   platform::seed_random(platform::visit_seed());
-  msgdisp(playnum);
+  // He came today, however this visit ends.
+  msgdisp(playnum, reset_days_away(playnum));
   getstats(playnum);
   bool quit = false;
   while (!quit && stats.plytime > 3) {

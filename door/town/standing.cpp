@@ -63,7 +63,7 @@ int list_rivals(int pn) {
   for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
     if (!occupied(slot) || slot == pn) continue;
     getstats(slot);
-    od_printf("\n\r%d) %s", slot, stats.handle.str().c_str());
+    od_printf("\n\r%d) %s", slot, stats.handle.shown().c_str());
     ++listed;
   }
   return listed;
@@ -78,12 +78,12 @@ void show_rival(int victim) {
   od_set_attrib(11);
   getstats(victim);
   od_disp_str("The Right Reverend ");
-  value(stats.handle.str());
+  value(stats.handle.shown());
   if (stats.church < 1) {
     label(" has no church.\n\r");
   } else {
     label(" is pastor of the \n\r");
-    value(stats.churchnam.str());
+    value(stats.churchnam.shown());
     label(" Church at ");
     od_printf("%d", stats.church);
     suffix(stats.church);
@@ -139,7 +139,7 @@ void view_stats(int pn) {
   od_set_attrib(11);
   od_clr_scr();
   label("You are ");
-  value(stats.handle.str());
+  value(stats.handle.shown());
   label(".\n\r");
   own_church_line();
   label("Your congregation contains ");
@@ -156,7 +156,7 @@ void view_stats(int pn) {
   counted("You are carrying ", stats.checks, " traveller's check", ".\n\r");
   if (stats.church != 0) {
     label("Church name is ");
-    value(stats.churchnam.str());
+    value(stats.churchnam.shown());
     label(".\n\r");
   }
   label("Your righteousness level is ");

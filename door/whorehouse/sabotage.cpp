@@ -68,7 +68,7 @@ void scandal(int pn, int p, int w) {
   od_disp_str("Oh, man.  What a scandal!!!  Headline news!!\n\r\n\r");
   od_set_attrib(10);
   getstats(p);
-  od_printf("%s", stats.handle.str().c_str());
+  od_printf("%s", stats.handle.shown().c_str());
   od_set_attrib(11);
   od_disp_str(" was caught in a hotel room with a local \n\r");
   od_disp_str("prostitute!\n\r\n\r");

@@ -288,7 +288,7 @@ TEST(Graffiti, TheWallsAreShownAsDataThatCannotSteerTheScreen) {
   Restroom r(with(0, 1000));
   r.set_walls({"\x1b[2Jgone %s%n {x}\x7f\x80\xff\x07 end", "plain"});
   const Result out = r.visit("Fx");
-  EXPECT_NE(out.screen.find("\f[2Jgone %s%n x end\n\rplain\n\r\n\rPress any key..."),
+  EXPECT_NE(out.screen.find("\f?[2Jgone %s%n {x}???? end\n\rplain\n\r\n\rPress any key..."),
             std::string::npos);
   EXPECT_EQ(out.screen.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.screen.find('\x07'), std::string::npos);

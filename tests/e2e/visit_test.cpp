@@ -225,12 +225,13 @@ TEST(Store, HeldPlayerFileMakesTheDoorWaitThenGiveUp) {
 TEST(Store, DayFileHeldByAnotherProgramIsWaitedFor) {
   GameDir dir;
   dir.add_caller(1, "Bob", player_with(1000));
-  auto days = dir.days();
-  days.days_since[1] = 3;
-  dir.set_days(days);
   Door door(dir, {"/D."});
   door.type(kToMenu);
   ASSERT_TRUE(door.wait_for("Enter thy command >"));
+  // Set after the login, which resets it too.
+  auto days = dir.days();
+  days.days_since[1] = 3;
+  dir.set_days(days);
   platform::SharedFile held;
   ASSERT_EQ(held.open(dir.file("pewbr.daz"), platform::Access::read,
                       platform::Sharing::deny_none),

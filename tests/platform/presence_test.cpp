@@ -111,5 +111,31 @@ TEST(Presence, NoPlayerFileNeedsNoHoldAndMarksNothing) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// Slot marks: two doors of one player share a slot's mark; the maintenance
+// run's hold of that slot is refused while any is marked and shuts out new
+// marks while it lasts; other slots and presence marks are untouched.
+TEST(SlotMarks, AMarkedSlotCannotBeHeldAndAHeldSlotCannotBeMarked) {
+  TempDir dir;
+  const std::string path = dir.file("pewbr.dat", 64);
+  LockHolder first, second, hold;
+  ASSERT_EQ(platform::mark_slot(path, 3, first), MarkResult::marked);
+  ASSERT_EQ(platform::mark_slot(path, 3, second), MarkResult::marked);
+  EXPECT_FALSE(platform::hold_slot(path, 3, hold));
+  first.release();
+  EXPECT_FALSE(platform::hold_slot(path, 3, hold));
+  EXPECT_EQ(platform::doors_present(path), 0);
+  second.release();
+  ASSERT_TRUE(platform::hold_slot(path, 3, hold));
+  LockHolder late;
+  EXPECT_EQ(platform::mark_slot(path, 3, late), MarkResult::busy);
+  EXPECT_FALSE(late.held());
+  EXPECT_EQ(platform::mark_slot(path, 4, late), MarkResult::marked);
+  LockHolder presence;
+  EXPECT_EQ(platform::mark_presence(path, presence), MarkResult::marked);
+  hold.release();
+  EXPECT_EQ(platform::mark_slot(path, 3, first), MarkResult::marked);
+  EXPECT_EQ(platform::mark_slot(path, 256, second), MarkResult::unusable);
+}
+
 }  // namespace
 }  // namespace pbtest
