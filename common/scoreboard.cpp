@@ -30,4 +30,10 @@ std::string score_row(const player& p) {
   return row + members;
 }
 
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (c < 0x20 || c > 0x7e) c = '?';
+  return text;
+}
+
 }  // namespace common

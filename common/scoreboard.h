@@ -23,4 +23,8 @@ int alignment_colour(int rightlvl);
 // without a line ending.
 std::string score_row(const player& p);
 
+// Handles come from the game's files: anything but printable ASCII shows as
+// '?', so a damaged record cannot send control sequences to a caller.
+std::string printable(std::string text);
+
 }  // namespace common
