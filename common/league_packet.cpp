@@ -102,8 +102,10 @@ fault read_board(reader& in, standings& b) {
   in.text(b.name);
   b.day = in.i32();
   b.sequence = in.u64();
+  b.players = in.u8();
+  b.members = in.i32();
   const std::size_t rows = in.u8();
-  if (rows > kMaxRows) return fault::malformed;
+  if (rows > static_cast<std::size_t>(b.players) || b.players > static_cast<int>(kMaxRows)) return fault::malformed;
   if (in.left() < rows * kRowSize) return fault::truncated;
   b.rows.resize(rows);
   for (row& r : b.rows)
@@ -113,11 +115,17 @@ fault read_board(reader& in, standings& b) {
 
 bool known_kind(uint8_t k) { return k >= 1 && k <= 3; }
 
-// A board's packet holds its own standings and nothing else.
+// A board's packet holds its own standings and nothing else, a row for
+// each player.
 bool consistent(const packet& p, bool signed_packet) {
   if ((p.what == kind::held) == signed_packet) return false;
   if (p.what != kind::board) return true;
-  return p.boards.size() == 1 && p.boards[0].address == p.sender && p.boards[0].sequence == p.sequence;
+  if (p.boards.size() != 1) return false;
+  const standings& b = p.boards[0];
+  long members = 0;
+  for (const row& r : b.rows) members += r.congsize;
+  return b.address == p.sender && b.sequence == p.sequence && b.rows.size() == static_cast<std::size_t>(b.players) &&
+         members == b.members;
 }
 
 }  // namespace
@@ -148,6 +156,8 @@ std::vector<uint8_t> encode(const packet& p) {
     w.text(b.name);
     w.i32(b.day);
     w.u64(b.sequence);
+    w.u8(static_cast<uint8_t>(b.players));
+    w.i32(b.members);
     w.u8(static_cast<uint8_t>(b.rows.size()));
     for (const row& r : b.rows) write_row(w, r);
   }
@@ -204,6 +214,12 @@ row row_of(const player& p, bool won) {
   r.money = p.money;
   r.won = won;
   return r;
+}
+
+void add_row(standings& b, const row& r) {
+  b.rows.push_back(r);
+  ++b.players;
+  b.members += r.congsize;
 }
 
 }  // namespace common::league

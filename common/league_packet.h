@@ -5,13 +5,16 @@
 //
 //   header   magic "PBLEAGUE", format version, kind, league name, sender's
 //            address, game day (YYYYMMDD), sequence, number of boards
-//   board    address, name, game day, sequence, number of rows (0..24)
+//   board    address, name, game day, sequence, players (0..24), their
+//            total membership, number of rows that follow
 //   row      handle, church name, members, righteousness, money (float), won
 //   ...      then the next board
 //   64 bytes Ed25519 signature of everything before it (packets only)
 //
-// The standings file (pbleague.dat) is the same without a signature: kind
-// `held`, the sequence of the newest table taken. Decoding checks the
+// A board's packet has a row for every player; the hub's table keeps only
+// the rows of the league's top preachers, so its size grows with the boards
+// alone. The standings file (pbleague.dat) is the same without a signature:
+// kind `held`, the sequence of the newest table taken. Decoding checks the
 // layout only; who signed what is pbleague's business.
 
 #include <cstddef>
@@ -53,6 +56,8 @@ struct standings {
   name_field name;
   int32_t day = 0;
   uint64_t sequence = 0;
+  int players = 0;     // 0..24
+  int32_t members = 0; // the players' total membership
   std::vector<row> rows;
   bool operator==(const standings&) const = default;
 };
@@ -68,7 +73,7 @@ struct packet {
 };
 
 inline constexpr std::size_t kHeaderSize = 8 + 2 + 1 + 41 + 24 + 4 + 8 + 2;
-inline constexpr std::size_t kBoardSize = 24 + 41 + 4 + 8 + 1;
+inline constexpr std::size_t kBoardSize = 24 + 41 + 4 + 8 + 1 + 4 + 1;
 inline constexpr std::size_t kRowSize = 36 + 61 + 2 + 2 + 4 + 1;
 
 enum class fault { none, truncated, magic, version, malformed };
@@ -87,5 +92,7 @@ bool read_bounded(int fd, std::vector<uint8_t>& bytes);
 
 // The standings of a board's players.
 row row_of(const player& p, bool won);
+// Adds a player's row to his board's standings.
+void add_row(standings& b, const row& r);
 
 }  // namespace common::league

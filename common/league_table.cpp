@@ -34,6 +34,12 @@ std::string number(long n, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// Whether a preacher with `members` and `money` ranks above one with
+// `other_members` and `other_money`: more members, then more money.
+bool ahead(int members, float money, int other_members, float other_money) {
+  return members != other_members ? members > other_members : money > other_money;
+}
+
 }  // namespace
 
 held_state read_standings(const std::string& path, packet& out) {
@@ -51,20 +57,37 @@ table rank(const packet& held) {
   table t;
   t.league = held.league.str();
   for (const standings& b : held.boards) {
-    board_rank r{b.name.str(), static_cast<int>(b.rows.size()), 0};
-    for (const row& p : b.rows) {
-      r.members += p.congsize;
-      t.preachers.push_back({p.handle.str(), r.name, p.rightlvl, p.congsize, p.money});
-    }
-    t.boards.push_back(r);
+    t.boards.push_back({b.name.str(), b.players, b.members});
+    for (const row& p : b.rows) t.preachers.push_back({p.handle.str(), b.name.str(), p.rightlvl, p.congsize, p.money});
   }
   std::stable_sort(t.boards.begin(), t.boards.end(),
                    [](const board_rank& a, const board_rank& b) { return a.members > b.members; });
   std::stable_sort(t.preachers.begin(), t.preachers.end(), [](const preacher& a, const preacher& b) {
-    return a.congsize != b.congsize ? a.congsize > b.congsize : a.money > b.money;
+    return ahead(a.congsize, a.money, b.congsize, b.money);
   });
   if (t.preachers.size() > kTopPreachers) t.preachers.resize(kTopPreachers);
   return t;
+}
+
+packet top_rows(const packet& held) {
+  struct place {
+    std::size_t board, row;
+  };
+  std::vector<place> all;
+  for (std::size_t b = 0; b < held.boards.size(); ++b)
+    for (std::size_t r = 0; r < held.boards[b].rows.size(); ++r) all.push_back({b, r});
+  auto at = [&](const place& p) -> const row& { return held.boards[p.board].rows[p.row]; };
+  std::stable_sort(all.begin(), all.end(), [&](const place& a, const place& b) {
+    return ahead(at(a).congsize, at(a).money, at(b).congsize, at(b).money);
+  });
+  if (all.size() > kTopPreachers) all.resize(kTopPreachers);
+  std::sort(all.begin(), all.end(), [](const place& a, const place& b) {
+    return a.board != b.board ? a.board < b.board : a.row < b.row;
+  });
+  packet top = held;
+  for (standings& b : top.boards) b.rows.clear();
+  for (const place& p : all) top.boards[p.board].rows.push_back(at(p));
+  return top;
 }
 
 std::vector<line> lines(const table& t, char rule) {

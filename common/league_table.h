@@ -39,6 +39,10 @@ struct table {
 
 table rank(const packet& held);
 
+// `held` with only the rows of the top preachers, in their boards: what the
+// hub sends. rank() makes the same table of it.
+packet top_rows(const packet& held);
+
 struct line {
   int attribute;  // PC colour
   std::string text;

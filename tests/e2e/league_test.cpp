@@ -337,10 +337,47 @@ TEST(League, MembersTakeTablesOnlyFromTheirHub) {
   EXPECT_EQ(r.status, 0);
   // The rival's copies for the member and for the hub both came.
   EXPECT_EQ(count(r.errors, "is a table from 21:1/102, not from the hub"), 2) << r.errors;
+  // A member takes the league's standings from its hub alone.
+  rival.join("Shaz League", league.hub, {&league.hub, &league.member, &rival});
+  ASSERT_EQ(rival.league("export").status, 0);
+  carry(rival, league.member);
+  const Result direct = league.member.league("import");
+  EXPECT_NE(direct.errors.find("it is a board's packet, which only the hub takes"), std::string::npos) << direct.errors;
   const Result shown = league.member.score();
   EXPECT_NE(shown.screen.find("  1. " + padded("Hub Central", 31) + right(1, 11) + right(30, 12)), std::string::npos)
       << shown.screen;
   EXPECT_EQ(shown.screen.find("Rival Hub"), std::string::npos);
+}
+
+// The hub sends only the rows of the league's top 20 preachers; a member
+// ranks the boards by their totals all the same and shows the hub's table.
+TEST(League, ATableCarriesTheTopPreachersAndEveryBoardShowsTheSame) {
+  Pair league;
+  for (int slot = 1; slot <= 24; ++slot)
+    league.member.dir.add_player(slot, numbered("U", slot), preacher(numbered("P", slot), slot % 7, 10.0f * slot));
+  ASSERT_EQ(league.member.league("export").status, 0);
+  carry(league.member, league.hub);
+  ASSERT_EQ(league.hub.league("hub").status, 0);
+  carry(league.hub, league.member);
+  const Result r = league.member.league("import");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  const Result shown = league.member.score();
+  EXPECT_EQ(shown.screen, league.hub.score().screen);
+  long total = 0;
+  for (int slot = 1; slot <= 24; ++slot) total += slot % 7;
+  EXPECT_NE(shown.screen.find("  1. " + padded("The Old Pulpit BBS", 31) + right(24, 11) + right(total, 12)),
+            std::string::npos)
+      << shown.screen;
+  // Ties on members go to the richer: P20 (6 members, $200) before P13 (6, $130).
+  EXPECT_LT(shown.screen.find("P20"), shown.screen.find("P13"));
+  common::league::packet held;
+  const std::string bytes = league.member.standings();
+  ASSERT_EQ(common::league::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), false, held),
+            common::league::fault::none);
+  std::size_t rows = 0;
+  for (const auto& b : held.boards) rows += b.rows.size();
+  EXPECT_EQ(rows, 20u);
 }
 
 TEST(League, ScoreSaysWhenNoStandingsHaveArrived) {

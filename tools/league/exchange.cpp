@@ -52,6 +52,8 @@ std::string check(const config& cfg, const std::string& path, lg::packet& out) {
   const member* sender = from ? cfg.find(*from) : nullptr;
   if (sender == nullptr) return "comes from a board not in the league (\"" + common::printable(out.sender.str()) + "\")";
   if (out.what == lg::kind::table && !(*from == cfg.hub)) return "is a table from " + from->str() + ", not from the hub";
+  if (out.what == lg::kind::table && cfg.is_hub()) return "is a table, and this board is the hub that makes them";
+  if (out.what == lg::kind::board && !cfg.is_hub()) return "is a board's packet, which only the hub takes";
   if (!signed_by(bytes, sender->key)) return "has a bad signature (not signed with " + from->str() + "'s key)";
   return "";
 }

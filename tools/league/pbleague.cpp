@@ -21,6 +21,7 @@
 
 #include "common/game_read.h"
 #include "common/league_packet.h"
+#include "common/league_table.h"
 #include "tools/league/config.h"
 #include "tools/league/exchange.h"
 #include "tools/league/files.h"
@@ -63,7 +64,7 @@ lg::standings own_standings(const league::config& cfg, uint64_t sequence) {
     const auto* at = gods.data() + s.slot * common::kGodSize;
     const bool won = common::decode_god(std::span<const uint8_t, common::kGodSize>(at, common::kGodSize)).won ==
                      common::kWon;
-    b.rows.push_back(lg::row_of(s.record, won));
+    lg::add_row(b, lg::row_of(s.record, won));
   }
   return b;
 }
@@ -112,7 +113,7 @@ int run_hub() {
   if (!own.rows.empty()) league::merge_board(held, own);
   held.sequence = sequence;
   lg::packet table = packet_from(cfg, lg::kind::table, sequence);
-  table.boards = held.boards;
+  table.boards = lg::top_rows(held).boards;
   const std::vector<uint8_t> bytes = league::signed_bytes(lg::encode(table), key);
   for (const league::member& m : cfg.boards)
     if (!(m.at == cfg.hub))
