@@ -259,6 +259,7 @@ TEST(League, HostilePacketsAreRejectedWithTheirReasonAndChangeNothing) {
       {"truncated", good.substr(0, good.size() / 2), "is truncated"},
       {"oversized", good + std::string(common::league::kMaxSize, '\0'), "is too large (the limit is 4194304 bytes)"},
       {"not-a-packet", "Hello, sysop!\n", "is not a league packet"},
+      {"version-2", std::string(good).replace(8, 1, 1, '\x02'), "has a format version this program does not know"},
       {"member-table", from_board(league.member, self_hub, "hub"),
        "is a table from 21:1/101, not from the hub"},
   };
@@ -274,6 +275,15 @@ TEST(League, HostilePacketsAreRejectedWithTheirReasonAndChangeNothing) {
     EXPECT_FALSE(fs::exists(league.hub.in() + "/" + name)) << c.name;
     EXPECT_EQ(league.hub.standings(), held) << c.name;
   }
+  // What is no file to read goes to bad/ too, without a wait.
+  ASSERT_EQ(mkfifo((league.hub.in() + "/league-fifo.pbl").c_str(), 0600), 0);
+  fs::create_symlink(league.hub.dir.file("league.key"), league.hub.in() + "/league-link.pbl");
+  const Result odd = league.hub.league("import");
+  EXPECT_EQ(odd.status, 0);
+  EXPECT_EQ(odd.errors, "pbleague: rejected league-fifo.pbl: it is not a regular file; moved to bad/\n"
+                        "pbleague: rejected league-link.pbl: it is a symbolic link; moved to bad/\n");
+  EXPECT_TRUE(fs::is_fifo(league.hub.in() + "/bad/league-fifo.pbl"));
+  EXPECT_EQ(league.hub.standings(), held);
   const Result shown = league.hub.score();
   EXPECT_NE(shown.screen.find("Sister Meg"), std::string::npos) << shown.screen;
   EXPECT_EQ(shown.screen.find("Sid"), std::string::npos) << shown.screen;

@@ -36,16 +36,17 @@ struct arrival {
 // Empty when the packet may be merged, otherwise why not.
 std::string check(const config& cfg, const std::string& path, lg::packet& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot be read";
+  if (fd < 0) return errno == ELOOP ? "is a symbolic link" : "cannot be read";
   struct stat st {};
   std::vector<uint8_t> bytes;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const bool small = ok && st.st_size <= static_cast<off_t>(lg::kMaxSize);
-  ok = ok && small && lg::read_bounded(fd, bytes);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool small = regular && st.st_size <= static_cast<off_t>(lg::kMaxSize);
+  const bool read = small && lg::read_bounded(fd, bytes);
   ::close(fd);
+  if (!regular) return "is not a regular file";
   if (!small || bytes.size() > lg::kMaxSize)
     return "is too large (the limit is " + std::to_string(lg::kMaxSize) + " bytes)";
-  if (!ok) return "is not a regular file that can be read";
+  if (!read) return "cannot be read";
   if (const lg::fault f = lg::decode(bytes, true, out); f != lg::fault::none) return lg::fault_text(f);
   if (out.league.str() != cfg.league) return "is for another league (\"" + common::printable(out.league.str()) + "\")";
   const auto from = parse_address(out.sender.str());
