@@ -16,6 +16,8 @@
 namespace league {
 namespace {
 
+static_assert(common::league::kSignatureSize == crypto_sign_BYTES);
+
 std::string base64(std::span<const uint8_t> bytes) {
   std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
