@@ -139,6 +139,13 @@ TEST(League, KeygenMakesAPrivateKeyAndNeverOverwritesIt) {
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.errors.find("league.key exists already"), std::string::npos) << again.errors;
   EXPECT_EQ(slurp(b.dir.file("league.key")), key);
+  // A key others may read is refused before it signs anything.
+  Pair league;
+  chmod(league.member.dir.file("league.key").c_str(), 0640);
+  const Result exposed = league.member.league("export");
+  EXPECT_EQ(exposed.status, 1);
+  EXPECT_EQ(exposed.errors, "pbleague: league.key may be read by others; chmod 600 league.key\n");
+  EXPECT_TRUE(league.member.queued().empty());
   const Result forced = run_program(b.dir, PBLEAGUE_BIN, {"keygen", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.errors;
   EXPECT_NE(slurp(b.dir.file("league.key")), key);
@@ -166,6 +173,7 @@ TEST(League, ConfigurationErrorsNameTheLineOrTheKey) {
       {8, "", "league.ini: this board 21:1/101 is not listed under [boards]"},
       {good.size(), "22:1/5 = " + league.hub.key(), "league.ini: board 22:1/5 is not in the hub's zone 21"},
       {good.size(), "name here", "league.ini line 10: not a \"key = value\" line"},
+      {8, "21:1/101 = " + league.hub.key(), "league.key is not the key listed for this board 21:1/101 in league.ini"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = good;
@@ -388,6 +396,21 @@ TEST(League, ATableCarriesTheTopPreachersAndEveryBoardShowsTheSame) {
   std::size_t rows = 0;
   for (const auto& b : held.boards) rows += b.rows.size();
   EXPECT_EQ(rows, 20u);
+  // The door shows the same table, 20 lines a page.
+  league.member.dir.add_caller(7, numbered("U", 7), preacher(numbered("P", 7), 0, 70.0f));
+  const Result door = play(league.member.dir, kToMenu + "LxyxxQy");
+  EXPECT_EQ(door.status, 0);
+  std::string table = shown.screen;
+  for (std::size_t at = 0; (at = table.find("\r\n", at)) != std::string::npos; at += 2) table.replace(at, 2, "\n\r");
+  const std::size_t cut = [&] {
+    std::size_t at = 0;
+    for (int line = 0; line < 20; ++line) at = table.find("\n\r", at) + 2;
+    return at;
+  }();
+  const std::size_t first = door.screen.find(table.substr(0, cut) + "\n\rPress any key...");
+  ASSERT_NE(first, std::string::npos) << door.screen;
+  EXPECT_NE(door.screen.find(table.substr(cut) + "\n\rPress any key...", first + cut), std::string::npos)
+      << door.screen;
 }
 
 TEST(League, ScoreSaysWhenNoStandingsHaveArrived) {
