@@ -164,9 +164,10 @@ int main(int argc, char** argv) {
   std::uintmax_t table = 0;
   for (const auto& e : fs::directory_iterator(hub / "out"))
     if (e.path().extension() == ".pbl") table = e.file_size();
-  std::printf("pbleague import, %d boards' packets: %8.1f ms    (goal: under 1000)\n", count, median(import_ms));
-  std::printf("pbleague hub, %d boards merged:      %8.1f ms    (the table and its %d copies written)\n", count,
-              median(hub_ms), count);
+  std::printf("pbleague import, %d boards' packets: %8.1f ms    (goal: under 1000)\n", count,
+              median(import_ms));
+  std::printf("pbleague hub, %d boards merged:      %8.1f ms    (the table and its %d copies written)\n",
+              count, median(hub_ms), count);
   std::printf("the hub's table of %d boards:       %8ju bytes\n", count, table);
   std::printf("a member's import of that table:     %8.1f ms\n", median(member_ms));
   return 0;

@@ -31,7 +31,8 @@ std::vector<uint8_t> read_game_file(const data_file& file, const char* program) 
   }
   if (r == platform::OpenResult::missing)
     fail(program, file, problem_text(file_state::missing), remedy_text(file_state::missing));
-  if (r == platform::OpenResult::conflict) fail(program, file, "stayed held by another program", "try again later");
+  if (r == platform::OpenResult::conflict)
+    fail(program, file, "stayed held by another program", "try again later");
   if (r != platform::OpenResult::ok) fail(program, file, "cannot be read", "check its permissions");
   if (f.size() != file.size)
     fail(program, file, problem_text(file_state::wrong_size), remedy_text(file_state::wrong_size));
@@ -43,7 +44,8 @@ std::vector<uint8_t> read_game_file(const data_file& file, const char* program) 
 std::vector<seated> seated_players(const char* program) {
   const auto name_bytes = read_game_file(kNameFile, program);
   const auto records = read_game_file(kPlayerFile, program);
-  const name_table names = decode_names(std::span<const uint8_t, kNameTableSize>(name_bytes.data(), kNameTableSize));
+  const name_table names =
+      decode_names(std::span<const uint8_t, kNameTableSize>(name_bytes.data(), kNameTableSize));
   std::vector<seated> players;
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (names[slot].empty()) continue;

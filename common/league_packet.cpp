@@ -105,7 +105,8 @@ fault read_board(reader& in, standings& b) {
   b.players = in.u8();
   b.members = in.i32();
   const std::size_t rows = in.u8();
-  if (rows > static_cast<std::size_t>(b.players) || b.players > static_cast<int>(kMaxRows)) return fault::malformed;
+  if (rows > static_cast<std::size_t>(b.players) || b.players > static_cast<int>(kMaxRows))
+    return fault::malformed;
   if (in.left() < rows * kRowSize) return fault::truncated;
   b.rows.resize(rows);
   for (row& r : b.rows)
@@ -124,19 +125,24 @@ bool consistent(const packet& p, bool signed_packet) {
   const standings& b = p.boards[0];
   long members = 0;
   for (const row& r : b.rows) members += r.congsize;
-  return b.address == p.sender && b.sequence == p.sequence && b.rows.size() == static_cast<std::size_t>(b.players) &&
-         members == b.members;
+  return b.address == p.sender && b.sequence == p.sequence &&
+         b.rows.size() == static_cast<std::size_t>(b.players) && members == b.members;
 }
 
 }  // namespace
 
 const char* fault_text(fault f) {
   switch (f) {
-    case fault::none: return "is in order";
-    case fault::truncated: return "is truncated";
-    case fault::magic: return "is not a league packet";
-    case fault::version: return "has a format version this program does not know";
-    case fault::malformed: break;
+    case fault::none:
+      return "is in order";
+    case fault::truncated:
+      return "is truncated";
+    case fault::magic:
+      return "is not a league packet";
+    case fault::version:
+      return "has a format version this program does not know";
+    case fault::malformed:
+      break;
   }
   return "is malformed";
 }

@@ -56,8 +56,8 @@ struct standings {
   name_field name;
   int32_t day = 0;
   uint64_t sequence = 0;
-  int players = 0;     // 0..24
-  int32_t members = 0; // the players' total membership
+  int players = 0;      // 0..24
+  int32_t members = 0;  // the players' total membership
   std::vector<row> rows;
   bool operator==(const standings&) const = default;
 };

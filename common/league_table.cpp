@@ -58,7 +58,8 @@ table rank(const packet& held) {
   t.league = held.league.str();
   for (const standings& b : held.boards) {
     t.boards.push_back({b.name.str(), b.players, b.members});
-    for (const row& p : b.rows) t.preachers.push_back({p.handle.str(), b.name.str(), p.rightlvl, p.congsize, p.money});
+    for (const row& p : b.rows)
+      t.preachers.push_back({p.handle.str(), b.name.str(), p.rightlvl, p.congsize, p.money});
   }
   std::stable_sort(t.boards.begin(), t.boards.end(),
                    [](const board_rank& a, const board_rank& b) { return a.members > b.members; });
@@ -110,8 +111,8 @@ std::vector<line> lines(const table& t, char rule) {
   for (std::size_t i = 0; i < t.preachers.size(); ++i) {
     const preacher& p = t.preachers[i];
     out.push_back({alignment_colour(p.rightlvl),
-                   ranked(i, padded(printable(p.handle), kHandleWidth) + padded(printable(p.board), kBoardWidth) +
-                                 number(p.congsize, 7))});
+                   ranked(i, padded(printable(p.handle), kHandleWidth) +
+                                 padded(printable(p.board), kBoardWidth) + number(p.congsize, 7))});
   }
   return out;
 }

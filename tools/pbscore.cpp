@@ -206,7 +206,9 @@ common::league::table league_table() {
                    common::league::kStandingsFile);
       break;
     case common::league::held_state::damaged:
-      std::fprintf(stderr, "pbscore: the league standings %s are damaged; run pbleague import to rebuild them\n",
+      std::fprintf(stderr,
+                   "pbscore: the league standings %s are damaged; move the file away, the hub's next "
+                   "table brings them back\n",
                    common::league::kStandingsFile);
       break;
   }

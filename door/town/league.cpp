@@ -22,9 +22,11 @@ std::vector<lg::line> standings_lines() {
       if (!t.boards.empty()) return lg::lines(t, '*');
       break;
     }
-    case lg::held_state::missing: break;
+    case lg::held_state::missing:
+      break;
     case lg::held_state::unreadable:
-    case lg::held_state::damaged: return {{11, "The league standings cannot be read just now."}};
+    case lg::held_state::damaged:
+      return {{11, "The league standings cannot be read just now."}};
   }
   return {{11, lg::kNoStandings}};
 }

@@ -64,7 +64,8 @@ class Board {
   }
 
   // league.ini's lines for a league of `boards` around `hub`.
-  std::vector<std::string> ini(const std::string& league, const Board& hub, const std::vector<const Board*>& boards) const {
+  std::vector<std::string> ini(const std::string& league, const Board& hub,
+                               const std::vector<const Board*>& boards) const {
     std::vector<std::string> lines{"league   = " + league + "   ; the league's name",
                                    "board    = " + address_,
                                    "name     = " + name_,
@@ -154,7 +155,8 @@ TEST(League, KeygenMakesAPrivateKeyAndNeverOverwritesIt) {
 
 TEST(League, ConfigurationErrorsNameTheLineOrTheKey) {
   Pair league;
-  const std::vector<std::string> good = league.member.ini("Shaz League", league.hub, {&league.hub, &league.member});
+  const std::vector<std::string> good =
+      league.member.ini("Shaz League", league.hub, {&league.hub, &league.member});
   struct Case {
     std::size_t line;  // 0-based line replaced, or good.size() to add one
     std::string text;  // empty: the line is removed
@@ -173,7 +175,8 @@ TEST(League, ConfigurationErrorsNameTheLineOrTheKey) {
       {8, "", "league.ini: this board 21:1/101 is not listed under [boards]"},
       {good.size(), "22:1/5 = " + league.hub.key(), "league.ini: board 22:1/5 is not in the hub's zone 21"},
       {good.size(), "name here", "league.ini line 10: not a \"key = value\" line"},
-      {8, "21:1/101 = " + league.hub.key(), "league.key is not the key listed for this board 21:1/101 in league.ini"},
+      {8, "21:1/101 = " + league.hub.key(),
+       "league.key is not the key listed for this board 21:1/101 in league.ini"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = good;
@@ -202,10 +205,12 @@ TEST(League, ExportSignsAGrowingSequenceAndListsThePacketInTheHubsFlowFile) {
   EXPECT_FALSE(fs::exists(league.member.out() + "/00010064.bsy"));
   common::league::packet first, second;
   const std::string a = slurp(packets[0]), b = slurp(packets[1]);
-  ASSERT_EQ(common::league::decode(std::span(reinterpret_cast<const uint8_t*>(a.data()), a.size()), true, first),
-            common::league::fault::none);
-  ASSERT_EQ(common::league::decode(std::span(reinterpret_cast<const uint8_t*>(b.data()), b.size()), true, second),
-            common::league::fault::none);
+  ASSERT_EQ(
+      common::league::decode(std::span(reinterpret_cast<const uint8_t*>(a.data()), a.size()), true, first),
+      common::league::fault::none);
+  ASSERT_EQ(
+      common::league::decode(std::span(reinterpret_cast<const uint8_t*>(b.data()), b.size()), true, second),
+      common::league::fault::none);
   EXPECT_LT(first.sequence, second.sequence);
   EXPECT_EQ(slurp(league.member.dir.file("league.seq")), std::to_string(second.sequence) + "\n");
   ASSERT_EQ(second.boards.size(), 1u);
@@ -250,8 +255,10 @@ TEST(League, HostilePacketsAreRejectedWithTheirReasonAndChangeNothing) {
   };
   std::string forged = fresh();
   forged[common::league::kHeaderSize + common::league::kBoardSize + 1] ^= 1;  // the handle
-  std::vector<std::string> other = league.member.ini("Other League", league.hub, {&league.hub, &league.member});
-  std::vector<std::string> self_hub = league.member.ini("Shaz League", league.member, {&league.hub, &league.member});
+  std::vector<std::string> other =
+      league.member.ini("Other League", league.hub, {&league.hub, &league.member});
+  std::vector<std::string> self_hub =
+      league.member.ini("Shaz League", league.member, {&league.hub, &league.member});
   const std::string good = fresh();
   struct Case {
     std::string name;
@@ -260,14 +267,18 @@ TEST(League, HostilePacketsAreRejectedWithTheirReasonAndChangeNothing) {
   };
   const Case cases[] = {
       {"forged", forged, "has a bad signature (not signed with 21:1/101's key)"},
-      {"stranger", from_board(stranger, stranger.ini("Shaz League", league.hub, {&league.hub, &stranger}), "export"),
+      {"stranger",
+       from_board(stranger, stranger.ini("Shaz League", league.hub, {&league.hub, &stranger}), "export"),
        "comes from a board not in the league (\"21:1/999\")"},
       {"replayed", older, "is older than the standings held (sequence "},
-      {"other-league", from_board(league.member, other, "export"), "is for another league (\"Other League\")"},
+      {"other-league", from_board(league.member, other, "export"),
+       "is for another league (\"Other League\")"},
       {"truncated", good.substr(0, good.size() / 2), "is truncated"},
-      {"oversized", good + std::string(common::league::kMaxSize, '\0'), "is too large (the limit is 4194304 bytes)"},
+      {"oversized", good + std::string(common::league::kMaxSize, '\0'),
+       "is too large (the limit is 4194304 bytes)"},
       {"not-a-packet", "Hello, sysop!\n", "is not a league packet"},
-      {"version-2", std::string(good).replace(8, 1, 1, '\x02'), "has a format version this program does not know"},
+      {"version-2", std::string(good).replace(8, 1, 1, '\x02'),
+       "has a format version this program does not know"},
       {"member-table", from_board(league.member, self_hub, "hub"),
        "is a table from 21:1/101, not from the hub"},
   };
@@ -288,8 +299,9 @@ TEST(League, HostilePacketsAreRejectedWithTheirReasonAndChangeNothing) {
   fs::create_symlink(league.hub.dir.file("league.key"), league.hub.in() + "/league-link.pbl");
   const Result odd = league.hub.league("import");
   EXPECT_EQ(odd.status, 0);
-  EXPECT_EQ(odd.errors, "pbleague: rejected league-fifo.pbl: it is not a regular file; moved to bad/\n"
-                        "pbleague: rejected league-link.pbl: it is a symbolic link; moved to bad/\n");
+  EXPECT_EQ(odd.errors,
+            "pbleague: rejected league-fifo.pbl: it is not a regular file; moved to bad/\n"
+            "pbleague: rejected league-link.pbl: it is a symbolic link; moved to bad/\n");
   EXPECT_TRUE(fs::is_fifo(league.hub.in() + "/bad/league-fifo.pbl"));
   EXPECT_EQ(league.hub.standings(), held);
   const Result shown = league.hub.score();
@@ -299,7 +311,10 @@ TEST(League, HostilePacketsAreRejectedWithTheirReasonAndChangeNothing) {
 
 TEST(League, ControlBytesInAHandleAreTakenAndCleanedOnDisplay) {
   Pair league;
-  league.member.dir.add_player(3, "Eve", preacher("Evil\x1b[2J\x07" "Eve<b>", 70, 5.0f));
+  league.member.dir.add_player(3, "Eve",
+                               preacher("Evil\x1b[2J\x07"
+                                        "Eve<b>",
+                                        70, 5.0f));
   ASSERT_EQ(league.member.league("export").status, 0);
   carry(league.member, league.hub);
   const Result r = league.hub.league("import");
@@ -307,7 +322,8 @@ TEST(League, ControlBytesInAHandleAreTakenAndCleanedOnDisplay) {
   EXPECT_EQ(r.errors, "");
   const Result text = league.hub.score();
   EXPECT_EQ(text.status, 0) << text.errors;
-  EXPECT_NE(text.screen.find("  1. " + padded("Evil?[2J?Eve<b>", 36) + padded("The Old Pulpit BBS", 31) + right(70, 7)),
+  EXPECT_NE(text.screen.find("  1. " + padded("Evil?[2J?Eve<b>", 36) + padded("The Old Pulpit BBS", 31) +
+                             right(70, 7)),
             std::string::npos)
       << text.screen;
   EXPECT_EQ(text.screen.find('\x1b'), std::string::npos);
@@ -360,9 +376,11 @@ TEST(League, MembersTakeTablesOnlyFromTheirHub) {
   ASSERT_EQ(rival.league("export").status, 0);
   carry(rival, league.member);
   const Result direct = league.member.league("import");
-  EXPECT_NE(direct.errors.find("it is a board's packet, which only the hub takes"), std::string::npos) << direct.errors;
+  EXPECT_NE(direct.errors.find("it is a board's packet, which only the hub takes"), std::string::npos)
+      << direct.errors;
   const Result shown = league.member.score();
-  EXPECT_NE(shown.screen.find("  1. " + padded("Hub Central", 31) + right(1, 11) + right(30, 12)), std::string::npos)
+  EXPECT_NE(shown.screen.find("  1. " + padded("Hub Central", 31) + right(1, 11) + right(30, 12)),
+            std::string::npos)
       << shown.screen;
   EXPECT_EQ(shown.screen.find("Rival Hub"), std::string::npos);
 }
@@ -372,7 +390,8 @@ TEST(League, MembersTakeTablesOnlyFromTheirHub) {
 TEST(League, ATableCarriesTheTopPreachersAndEveryBoardShowsTheSame) {
   Pair league;
   for (int slot = 1; slot <= 24; ++slot)
-    league.member.dir.add_player(slot, numbered("U", slot), preacher(numbered("P", slot), slot % 7, 10.0f * slot));
+    league.member.dir.add_player(slot, numbered("U", slot),
+                                 preacher(numbered("P", slot), slot % 7, 10.0f * slot));
   ASSERT_EQ(league.member.league("export").status, 0);
   carry(league.member, league.hub);
   ASSERT_EQ(league.hub.league("hub").status, 0);
@@ -391,7 +410,8 @@ TEST(League, ATableCarriesTheTopPreachersAndEveryBoardShowsTheSame) {
   EXPECT_LT(shown.screen.find("P20"), shown.screen.find("P13"));
   common::league::packet held;
   const std::string bytes = league.member.standings();
-  ASSERT_EQ(common::league::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), false, held),
+  ASSERT_EQ(common::league::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                   false, held),
             common::league::fault::none);
   std::size_t rows = 0;
   for (const auto& b : held.boards) rows += b.rows.size();
@@ -401,7 +421,8 @@ TEST(League, ATableCarriesTheTopPreachersAndEveryBoardShowsTheSame) {
   const Result door = play(league.member.dir, kToMenu + "LxyxxQy");
   EXPECT_EQ(door.status, 0);
   std::string table = shown.screen;
-  for (std::size_t at = 0; (at = table.find("\r\n", at)) != std::string::npos; at += 2) table.replace(at, 2, "\n\r");
+  for (std::size_t at = 0; (at = table.find("\r\n", at)) != std::string::npos; at += 2)
+    table.replace(at, 2, "\n\r");
   const std::size_t cut = [&] {
     std::size_t at = 0;
     for (int line = 0; line < 20; ++line) at = table.find("\n\r", at) + 2;
@@ -432,8 +453,9 @@ TEST(League, TheDoorOffersTheStandingsOnlyInALeague) {
   const std::string question = "\n\r\n\r\n\rView the league standings? (y/N)";
   EXPECT_NE(yes.screen.find(question), std::string::npos);
   EXPECT_NE(yes.screen.find("The League Standings: Shaz League\n\r"), std::string::npos) << yes.screen;
-  EXPECT_NE(yes.screen.find("  1. " + padded("Hubert", 36) + padded("Hub Central", 31) + right(30, 7) + "\n\r"),
-            std::string::npos);
+  EXPECT_NE(
+      yes.screen.find("  1. " + padded("Hubert", 36) + padded("Hub Central", 31) + right(30, 7) + "\n\r"),
+      std::string::npos);
   EXPECT_NE(yes.screen.find("  2. " + padded("Hank", 36) + padded("Hub Central", 31) + right(12, 7) + "\n\r"),
             std::string::npos);
 
@@ -496,14 +518,15 @@ struct Mailer {
 void write_binkd_config(const Mailer& m, const std::vector<const Mailer*>& links) {
   const std::string d = m.board->dir.path();
   fs::create_directories(d + "/ftn/temp");
-  std::string cfg = "domain fidonet " + m.board->out() + " 21\n" + "address " + m.board->address() + "@fidonet\n" +
-                    "sysname \"" + m.board->name() + "\"\nsysop \"Sysop\"\nlocation \"Test\"\n" +
-                    "nodeinfo 115200,TCP,BINKP\n" + "iport " + std::to_string(m.port) + "\n" +
-                    "log " + m.log() + "\nloglevel 4\nconlog 0\npid-file " + d + "/binkd.pid\n" +
-                    "inbound " + m.board->in() + "\ninbound-nonsecure " + d + "/ftn/temp\n" +
-                    "temp-inbound " + d + "/ftn/temp\n";
+  std::string cfg = "domain fidonet " + m.board->out() + " 21\n" + "address " + m.board->address() +
+                    "@fidonet\n" + "sysname \"" + m.board->name() +
+                    "\"\nsysop \"Sysop\"\nlocation \"Test\"\n" + "nodeinfo 115200,TCP,BINKP\n" + "iport " +
+                    std::to_string(m.port) + "\n" + "log " + m.log() + "\nloglevel 4\nconlog 0\npid-file " +
+                    d + "/binkd.pid\n" + "inbound " + m.board->in() + "\ninbound-nonsecure " + d +
+                    "/ftn/temp\n" + "temp-inbound " + d + "/ftn/temp\n";
   for (const Mailer* l : links)
-    cfg += "node " + l->board->address() + "@fidonet 127.0.0.1:" + std::to_string(l->port) + " league-secret\n";
+    cfg +=
+        "node " + l->board->address() + "@fidonet 127.0.0.1:" + std::to_string(l->port) + " league-secret\n";
   spit(m.config(), cfg);
 }
 
@@ -547,7 +570,8 @@ TEST(LeagueNetwork, FourBoardsOverBinkdShowOneTableMatchingThePlayers) {
   for (int i = 1; i < 4; ++i) write_binkd_config(mailers[i], {&mailers[0]});
   std::vector<std::unique_ptr<Background>> daemons;
   for (const Mailer& m : mailers) {
-    daemons.push_back(std::make_unique<Background>(m.board->dir.path(), std::vector<std::string>{binkd, "-s", m.config()},
+    daemons.push_back(std::make_unique<Background>(m.board->dir.path(),
+                                                   std::vector<std::string>{binkd, "-s", m.config()},
                                                    m.board->dir.file("binkd.out")));
     ASSERT_TRUE(accepts(m.port)) << slurp(m.board->dir.file("binkd.out")) << slurp(m.log());
   }
@@ -557,8 +581,9 @@ TEST(LeagueNetwork, FourBoardsOverBinkdShowOneTableMatchingThePlayers) {
     const Board& b = *boards[i];
     for (int slot : {2, 5}) {
       const std::string user = "User" + std::to_string(i) + "_" + std::to_string(slot);
-      b.dir.add_caller(slot, user, preacher("Pastor " + std::to_string(i) + "-" + std::to_string(slot),
-                                            static_cast<int>(10 * i) + slot, 100.0f * slot));
+      b.dir.add_caller(slot, user,
+                       preacher("Pastor " + std::to_string(i) + "-" + std::to_string(slot),
+                                static_cast<int>(10 * i) + slot, 100.0f * slot));
       visit(b, static_cast<unsigned>(i * 10 + slot));
     }
     const Result maint = run_program(b.dir, PBMAINT_BIN, {});
@@ -602,10 +627,11 @@ TEST(LeagueNetwork, FourBoardsOverBinkdShowOneTableMatchingThePlayers) {
   const std::string table = hub.score().screen;
   for (const Board* b : boards) EXPECT_EQ(b->score().screen, table) << b->name();
   std::size_t last = 0;
-  std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(totals.begin(), totals.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = 0; i < totals.size(); ++i) {
-    const std::string row = right(static_cast<long>(i + 1), 3) + ". " + padded(totals[i].second, 31) + right(2, 11) +
-                            right(totals[i].first, 12) + "\r\n";
+    const std::string row = right(static_cast<long>(i + 1), 3) + ". " + padded(totals[i].second, 31) +
+                            right(2, 11) + right(totals[i].first, 12) + "\r\n";
     const auto at = table.find(row);
     EXPECT_NE(at, std::string::npos) << row << table;
     EXPECT_GE(at, last) << row;

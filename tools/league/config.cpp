@@ -65,14 +65,19 @@ std::optional<public_key> parse_key(std::string_view text) {
 // The quoted value of a line, for messages; it comes from a file.
 std::string quoted(std::string_view value) { return "\"" + common::printable(std::string(value)) + "\""; }
 
-void set_top(config& cfg, std::map<std::string, int>& seen, int line, std::string_view key, std::string_view value) {
+void set_top(config& cfg, std::map<std::string, int>& seen, int line, std::string_view key,
+             std::string_view value) {
   const std::string k(key);
-  if (seen.count(k) != 0) line_error(line, quoted(key) + " is given twice (first on line " + std::to_string(seen[k]) + ")");
+  if (seen.count(k) != 0)
+    line_error(line, quoted(key) + " is given twice (first on line " + std::to_string(seen[k]) + ")");
   seen[k] = line;
-  auto bad = [&](const char* why) { line_error(line, "bad value " + quoted(value) + " for " + k + ": " + why); };
+  auto bad = [&](const char* why) {
+    line_error(line, "bad value " + quoted(value) + " for " + k + ": " + why);
+  };
   if (k == "league" || k == "name") {
     const std::size_t most = k == "league" ? kMaxLeagueName : kMaxBoardName;
-    if (!printable_text(value, most)) bad(k == "league" ? "1 to 40 printable characters" : "1 to 30 printable characters");
+    if (!printable_text(value, most))
+      bad(k == "league" ? "1 to 40 printable characters" : "1 to 30 printable characters");
     (k == "league" ? cfg.league : cfg.name) = std::string(value);
   } else if (k == "board" || k == "hub") {
     const auto a = parse_address(value);
@@ -96,8 +101,10 @@ void add_board(config& cfg, int line, std::string_view key, std::string_view val
 void check_whole(const config& cfg, const std::map<std::string, int>& seen) {
   for (const char* key : kTopKeys)
     if (seen.count(key) == 0) config_error(std::string("the key \"") + key + "\" is missing");
-  if (cfg.find(cfg.board) == nullptr) config_error("this board " + cfg.board.str() + " is not listed under [boards]");
-  if (cfg.find(cfg.hub) == nullptr) config_error("the hub " + cfg.hub.str() + " is not listed under [boards]");
+  if (cfg.find(cfg.board) == nullptr)
+    config_error("this board " + cfg.board.str() + " is not listed under [boards]");
+  if (cfg.find(cfg.hub) == nullptr)
+    config_error("the hub " + cfg.hub.str() + " is not listed under [boards]");
   for (const member& m : cfg.boards)
     if (m.at.zone != cfg.hub.zone)
       config_error("board " + m.at.str() + " is not in the hub's zone " + std::to_string(cfg.hub.zone) +
@@ -113,7 +120,8 @@ std::string address::str() const {
 std::optional<address> parse_address(std::string_view text) {
   const auto colon = text.find(':');
   const auto slash = text.find('/');
-  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return std::nullopt;
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon)
+    return std::nullopt;
   const auto zone = parse_number(text.substr(0, colon), 32767);
   const auto net = parse_number(text.substr(colon + 1, slash - colon - 1), 65535);
   const auto node = parse_number(text.substr(slash + 1), 65535);
@@ -130,7 +138,8 @@ const member* config::find(const address& a) const {
 config read_config() {
   std::ifstream in(common::league::kConfigFile, std::ios::binary);
   if (!in)
-    config_error("cannot be read; write it in the game directory (see the league section of the sysop's guide)");
+    config_error(
+        "cannot be read; write it in the game directory (see the league section of the sysop's guide)");
   config cfg;
   std::map<std::string, int> seen;
   bool in_boards = false;

@@ -48,14 +48,19 @@ std::string check(const config& cfg, const std::string& path, lg::packet& out) {
     return "is too large (the limit is " + std::to_string(lg::kMaxSize) + " bytes)";
   if (!read) return "cannot be read";
   if (const lg::fault f = lg::decode(bytes, true, out); f != lg::fault::none) return lg::fault_text(f);
-  if (out.league.str() != cfg.league) return "is for another league (\"" + common::printable(out.league.str()) + "\")";
+  if (out.league.str() != cfg.league)
+    return "is for another league (\"" + common::printable(out.league.str()) + "\")";
   const auto from = parse_address(out.sender.str());
   const member* sender = from ? cfg.find(*from) : nullptr;
-  if (sender == nullptr) return "comes from a board not in the league (\"" + common::printable(out.sender.str()) + "\")";
-  if (out.what == lg::kind::table && !(*from == cfg.hub)) return "is a table from " + from->str() + ", not from the hub";
-  if (out.what == lg::kind::table && cfg.is_hub()) return "is a table, and this board is the hub that makes them";
+  if (sender == nullptr)
+    return "comes from a board not in the league (\"" + common::printable(out.sender.str()) + "\")";
+  if (out.what == lg::kind::table && !(*from == cfg.hub))
+    return "is a table from " + from->str() + ", not from the hub";
+  if (out.what == lg::kind::table && cfg.is_hub())
+    return "is a table, and this board is the hub that makes them";
   if (out.what == lg::kind::board && !cfg.is_hub()) return "is a board's packet, which only the hub takes";
-  if (!signed_by(bytes, sender->key)) return "has a bad signature (not signed with " + from->str() + "'s key)";
+  if (!signed_by(bytes, sender->key))
+    return "has a bad signature (not signed with " + from->str() + "'s key)";
   return "";
 }
 
@@ -65,9 +70,10 @@ void reject(const config& cfg, const std::string& name, const std::string& why) 
   const std::string from = cfg.inbound + "/" + name;
   std::string to = bad + "/" + name;
   for (int n = 1; ::access(to.c_str(), F_OK) == 0; ++n) to = bad + "/" + name + "." + std::to_string(n);
-  if (::rename(from.c_str(), to.c_str()) != 0) fail_errno("cannot move " + common::printable(name) + " to " + bad);
-  std::fprintf(stderr, "pbleague: rejected %s: it %s; moved to %s/\n", common::printable(name).c_str(), why.c_str(),
-               kBadDir);
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    fail_errno("cannot move " + common::printable(name) + " to " + bad);
+  std::fprintf(stderr, "pbleague: rejected %s: it %s; moved to %s/\n", common::printable(name).c_str(),
+               why.c_str(), kBadDir);
 }
 
 std::vector<std::string> packet_files(const config& cfg) {
@@ -97,8 +103,8 @@ std::string staleness(const lg::packet& held, const lg::packet& p) {
     have = i == held.boards.size() ? 0 : held.boards[i].sequence;
   }
   if (p.sequence >= have) return "";
-  return "is older than the standings held (sequence " + std::to_string(p.sequence) + ", held " + std::to_string(have) +
-         ")";
+  return "is older than the standings held (sequence " + std::to_string(p.sequence) + ", held " +
+         std::to_string(have) + ")";
 }
 
 // Merges a checked packet; false when it brought nothing new.
@@ -125,19 +131,23 @@ void lock_game_dir() {
 lg::packet read_held(const config& cfg) {
   lg::packet held;
   switch (lg::read_standings(lg::kStandingsFile, held)) {
-    case lg::held_state::ok: break;
+    case lg::held_state::ok:
+      break;
     case lg::held_state::missing:
       held.what = lg::kind::held;
       held.league.set(cfg.league);
       held.sender.set(cfg.board.str());
       return held;
-    case lg::held_state::unreadable: fail_errno(std::string("cannot read ") + lg::kStandingsFile);
+    case lg::held_state::unreadable:
+      fail_errno(std::string("cannot read ") + lg::kStandingsFile);
     case lg::held_state::damaged:
-      fail(std::string(lg::kStandingsFile) + " is damaged; move it away and import again (the hub's next table "
-                                             "brings the standings back)");
+      fail(std::string(lg::kStandingsFile) +
+           " is damaged; move it away and import again (the hub's next table "
+           "brings the standings back)");
   }
   if (held.league.str() != cfg.league)
-    fail(std::string(lg::kStandingsFile) + " holds the standings of another league; move it away to join " + cfg.league);
+    fail(std::string(lg::kStandingsFile) + " holds the standings of another league; move it away to join " +
+         cfg.league);
   return held;
 }
 

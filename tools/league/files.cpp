@@ -33,7 +33,8 @@ bool sync_dir(const std::string& dir) {
 
 }  // namespace
 
-bool write_whole(const std::string& dir, const std::string& name, std::span<const uint8_t> bytes, unsigned mode) {
+bool write_whole(const std::string& dir, const std::string& name, std::span<const uint8_t> bytes,
+                 unsigned mode) {
   std::string temp = dir + "/." + name + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an old file or a link
   if (fd < 0) return false;

@@ -29,8 +29,9 @@ std::string base64(std::span<const uint8_t> bytes) {
 void create_key_file(const secret_key& sk) {
   const int fd = ::open(kKeyFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0 && errno == EEXIST)
-    fail(std::string(kKeyFile) + " exists already; pbleague keygen --force replaces it (every board must then "
-                                 "be given the new public key)");
+    fail(std::string(kKeyFile) +
+         " exists already; pbleague keygen --force replaces it (every board must then "
+         "be given the new public key)");
   if (fd < 0) fail_errno(std::string("cannot create ") + kKeyFile);
   const bool ok = ::write(fd, sk.data(), sk.size()) == static_cast<ssize_t>(sk.size()) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) fail_errno(std::string("cannot write ") + kKeyFile);
@@ -60,7 +61,8 @@ secret_key read_key(const config& cfg) {
   if (fd < 0) fail_errno(std::string("cannot read ") + kKeyFile + " (pbleague keygen makes it)");
   struct stat st {};
   secret_key sk{};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(sk.size()) &&
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  st.st_size == static_cast<off_t>(sk.size()) &&
                   ::read(fd, sk.data(), sk.size()) == static_cast<ssize_t>(sk.size());
   ::close(fd);
   if (!ok) fail(std::string(kKeyFile) + " is not a key made by pbleague keygen");
@@ -76,11 +78,13 @@ secret_key read_key(const config& cfg) {
 uint64_t next_sequence() {
   uint64_t last = 0;
   std::ifstream in(kSequenceFile);
-  if (in && !(in >> last)) fail(std::string(kSequenceFile) + " is damaged; it holds the last sequence signed");
+  if (in && !(in >> last))
+    fail(std::string(kSequenceFile) + " is damaged; it holds the last sequence signed");
   // The clock keeps sequences growing even if the file is lost with a backup.
   const uint64_t next = std::max<uint64_t>(last + 1, static_cast<uint64_t>(std::time(nullptr)));
   const std::string text = std::to_string(next) + "\n";
-  if (!write_whole(".", kSequenceFile, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0644))
+  if (!write_whole(".", kSequenceFile, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                   0644))
     fail_errno(std::string("cannot write ") + kSequenceFile);
   return next;
 }

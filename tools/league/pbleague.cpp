@@ -62,8 +62,9 @@ lg::standings own_standings(const league::config& cfg, uint64_t sequence) {
   b.sequence = sequence;
   for (const common::seated& s : common::seated_players("pbleague")) {
     const auto* at = gods.data() + s.slot * common::kGodSize;
-    const bool won = common::decode_god(std::span<const uint8_t, common::kGodSize>(at, common::kGodSize)).won ==
-                     common::kWon;
+    const bool won =
+        common::decode_god(std::span<const uint8_t, common::kGodSize>(at, common::kGodSize)).won ==
+        common::kWon;
     lg::add_row(b, lg::row_of(s.record, won));
   }
   return b;
@@ -117,7 +118,8 @@ int run_hub() {
   const std::vector<uint8_t> bytes = league::signed_bytes(lg::encode(table), key);
   for (const league::member& m : cfg.boards)
     if (!(m.at == cfg.hub))
-      league::send_file(cfg, m.at, league::flavour::hold, league::packet_name(cfg.hub, m.at, sequence), bytes);
+      league::send_file(cfg, m.at, league::flavour::hold, league::packet_name(cfg.hub, m.at, sequence),
+                        bytes);
   league::save_held(held);
   league::remove_taken(cfg, in);
   return 0;
