@@ -4,11 +4,12 @@
 // run never waits for it, and a door that opens the file alone at that very
 // moment only retries once.
 //
-//   pbscore [--slots] [--ansi | --html]
+//   pbscore [--slots | --league] [--ansi | --html]
 //
 // Plain text by default; --ansi for a BBS bulletin (ANSI colour, CP437);
 // --html for a self-contained web page. Ranked by church membership, or in
-// slot order with --slots.
+// slot order with --slots. --league prints the league table pbleague keeps
+// instead.
 
 #include <algorithm>
 #include <array>
@@ -19,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files.h"
+#include "common/game_read.h"
+#include "common/league_table.h"
 #include "common/records.h"
 #include "common/scoreboard.h"
+#include "common/text_filter.h"
 #include "kit/colour.h"
-#include "platform/shared_file.h"
-#include "platform/timing.h"
 
 namespace {
 
@@ -33,22 +34,21 @@ enum class format { text, ansi, html };
 struct options {
   format fmt = format::text;
   bool slots = false;
+  bool league = false;
 };
 
 constexpr const char* kUsage =
-    "usage: pbscore [--slots] [--ansi | --html]\n"
+    "usage: pbscore [--slots | --league] [--ansi | --html]\n"
     "  Prints the scoreboard of the game in the working directory, ranked by\n"
     "  church membership. It only reads, takes no lock and holds each file for\n"
     "  one read, so doors and pbmaint can play on meanwhile.\n"
     "  --slots  in slot order, as the door lists it\n"
+    "  --league the league table instead: the boards ranked by their players'\n"
+    "           total membership and the league's top 20 preachers, from the\n"
+    "           standings pbleague keeps in pbleague.dat\n"
     "  --ansi   ANSI colour and CP437, for a BBS bulletin\n"
     "  --html   a self-contained web page\n"
     "  --help   show this text\n";
-
-// A door holds a file for one transfer; a file still held after this long
-// is held by something else.
-constexpr int kRetryMs = 10;
-constexpr int kAttempts = 500;
 
 enum class parse { run, help, bad };
 
@@ -57,58 +57,21 @@ parse read_options(int argc, char** argv, options& opts) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") return parse::help;
-    if (arg == "--slots") {
-      opts.slots = true;
+    if (arg == "--slots" || arg == "--league") {
+      (arg == "--slots" ? opts.slots : opts.league) = true;
       continue;
     }
     if ((arg != "--ansi" && arg != "--html") || chose_format) return parse::bad;
     opts.fmt = arg == "--ansi" ? format::ansi : format::html;
     chose_format = true;
   }
-  return parse::run;
-}
-
-[[noreturn]] void fail(const common::data_file& file, const char* problem, const char* remedy) {
-  std::fprintf(stderr, "pbscore: data file %s %s; %s\n", file.name, problem, remedy);
-  std::exit(1);
-}
-
-// Reads all of `file` in one deny-none open, waiting while a door holds it
-// alone for a transfer.
-template <std::size_t N>
-std::array<uint8_t, N> read_whole(const common::data_file& file) {
-  platform::SharedFile f;
-  platform::OpenResult r = platform::OpenResult::conflict;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    r = f.open(file.name, platform::Access::read, platform::Sharing::deny_none);
-    if (r != platform::OpenResult::conflict) break;
-    platform::retry_wait_ms(kRetryMs);
-  }
-  using common::file_state;
-  if (r == platform::OpenResult::missing)
-    fail(file, common::problem_text(file_state::missing), common::remedy_text(file_state::missing));
-  if (r == platform::OpenResult::conflict)
-    fail(file, "stayed held by another program", "try again later");
-  if (r != platform::OpenResult::ok) fail(file, "cannot be read", "check its permissions");
-  if (f.size() != file.size)
-    fail(file, common::problem_text(file_state::wrong_size),
-         common::remedy_text(file_state::wrong_size));
-  std::array<uint8_t, N> bytes{};
-  if (!f.read_at(0, bytes)) fail(file, "cannot be read", "check its permissions");
-  return bytes;
+  return opts.slots && opts.league ? parse::bad : parse::run;
 }
 
 // The players in the order the board lists them.
 std::vector<common::player> board(bool slot_order) {
-  const auto names = common::decode_names(read_whole<common::kNameTableSize>(common::kNameFile));
-  const auto records = read_whole<common::kSlots * common::kPlayerSize>(common::kPlayerFile);
   std::vector<common::player> players;
-  for (int slot = common::kFirstSlot; slot <= common::kLastSlot; ++slot) {
-    if (names[slot].empty()) continue;
-    const auto at = records.begin() + slot * static_cast<long>(common::kPlayerSize);
-    players.push_back(
-        common::decode_player(std::span<const uint8_t, common::kPlayerSize>(at, common::kPlayerSize)));
-  }
+  for (const common::seated& s : common::seated_players("pbscore")) players.push_back(s.record);
   if (!slot_order)
     std::stable_sort(players.begin(), players.end(),
                      [](const common::player& a, const common::player& b) { return a.congsize > b.congsize; });
@@ -129,6 +92,9 @@ std::string html_escaped(std::string_view text) {
   }
   return out;
 }
+
+// Text from the game's files or from other boards, for a web page.
+std::string cell(const std::string& outside_text) { return html_escaped(common::printable(outside_text)); }
 
 const char* order_note(bool slot_order) {
   return slot_order ? "In slot order." : "Ranked by church membership.";
@@ -178,7 +144,7 @@ constexpr const char* kPageHead =
     "<html lang=\"en\">\n"
     "<head>\n"
     "<meta charset=\"utf-8\">\n"
-    "<title>Pewbrawl: The Scoreboard</title>\n"
+    "<title>Pewbrawl: %s</title>\n"
     "<style>\n"
     "body { background: #000; color: #aaa; font-family: monospace; margin: 2em; }\n"
     "h1 { color: #f5f; font-size: 1.4em; }\n"
@@ -207,7 +173,7 @@ std::string standing_word(int rightlvl) {
 }
 
 void print_html(const std::vector<common::player>& players, bool slot_order) {
-  std::fputs(kPageHead, stdout);
+  std::printf(kPageHead, "The Scoreboard");
   std::printf("<h1>%s</h1>\n<table>\n<tr>", html_escaped(common::kScoreTitle).c_str());
   if (!slot_order) std::fputs("<th>#</th>", stdout);
   std::fputs("<th>Pastor</th><th>G/N/E</th><th>Church Membership</th></tr>\n", stdout);
@@ -216,12 +182,65 @@ void print_html(const std::vector<common::player>& players, bool slot_order) {
     std::printf("<tr class=\"%s\">", standing_class(p.rightlvl));
     if (!slot_order) std::printf("<td class=\"num\">%zu</td>", i + 1);
     std::printf("<td>%s</td><td>%s</td><td class=\"num\">%d</td></tr>\n",
-                html_escaped(p.handle.shown()).c_str(), standing_word(p.rightlvl).c_str(),
+                cell(p.handle.str()).c_str(), standing_word(p.rightlvl).c_str(),
                 p.congsize);
   }
   std::fputs("</table>\n", stdout);
   if (players.empty()) std::printf("<p>%s</p>\n", kNobody);
   std::printf("<p>%s</p>\n</body>\n</html>\n", order_note(slot_order));
+}
+
+// The league table pbleague keeps; a league with no standings yet says so.
+common::league::table league_table() {
+  common::league::packet held;
+  switch (common::league::read_standings(common::league::kStandingsFile, held)) {
+    case common::league::held_state::ok: return common::league::rank(held);
+    case common::league::held_state::missing: return {};
+    case common::league::held_state::unreadable:
+      std::fprintf(stderr, "pbscore: the league standings %s cannot be read; check its permissions\n",
+                   common::league::kStandingsFile);
+      break;
+    case common::league::held_state::damaged:
+      std::fprintf(stderr,
+                   "pbscore: the league standings %s are damaged; move the file away, the hub's next "
+                   "table brings them back\n",
+                   common::league::kStandingsFile);
+      break;
+  }
+  std::exit(1);
+}
+
+void print_league(const common::league::table& t, bool ansi) {
+  constexpr char kDoubleLine = '\xcd';
+  if (ansi) std::fputs("\x1b[0m\x1b[2J\x1b[H", stdout);
+  std::vector<common::league::line> shown{{11, common::league::kNoStandings}};
+  if (!t.boards.empty()) shown = common::league::lines(t, ansi ? kDoubleLine : '*');
+  for (const common::league::line& l : shown) {
+    if (ansi) std::fputs(kit::ansi_colour(-1, l.attribute).c_str(), stdout);
+    std::printf("%s\r\n", l.text.c_str());
+  }
+  if (ansi) std::fputs("\x1b[0m", stdout);
+}
+
+void print_league_html(const common::league::table& t) {
+  std::printf(kPageHead, "The League Standings");
+  if (t.boards.empty()) {
+    std::printf("<p>%s</p>\n</body>\n</html>\n", common::league::kNoStandings);
+    return;
+  }
+  std::printf("<h1>The League Standings: %s</h1>\n<table>\n", cell(t.league).c_str());
+  std::fputs("<tr><th>#</th><th>Board</th><th>Preachers</th><th>Membership</th></tr>\n", stdout);
+  for (std::size_t i = 0; i < t.boards.size(); ++i)
+    std::printf("<tr><td class=\"num\">%zu</td><td>%s</td><td class=\"num\">%d</td><td class=\"num\">%ld</td></tr>\n",
+                i + 1, cell(t.boards[i].name).c_str(), t.boards[i].players, t.boards[i].members);
+  std::fputs("</table>\n<h1>The League's Top Preachers</h1>\n<table>\n", stdout);
+  std::fputs("<tr><th>#</th><th>Pastor</th><th>Board</th><th>Members</th></tr>\n", stdout);
+  for (std::size_t i = 0; i < t.preachers.size(); ++i) {
+    const common::league::preacher& p = t.preachers[i];
+    std::printf("<tr class=\"%s\"><td class=\"num\">%zu</td><td>%s</td><td>%s</td><td class=\"num\">%d</td></tr>\n",
+                standing_class(p.rightlvl), i + 1, cell(p.handle).c_str(), cell(p.board).c_str(), p.congsize);
+  }
+  std::fputs("</table>\n</body>\n</html>\n", stdout);
 }
 
 }  // namespace
@@ -237,6 +256,14 @@ int main(int argc, char** argv) {
       return 2;
     case parse::run:
       break;
+  }
+  if (opts.league) {
+    const common::league::table t = league_table();
+    if (opts.fmt == format::html)
+      print_league_html(t);
+    else
+      print_league(t, opts.fmt == format::ansi);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   const std::vector<common::player> players = board(opts.slots);
   switch (opts.fmt) {

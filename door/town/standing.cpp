@@ -7,6 +7,7 @@
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
 #include "door/store/user_names.h"
+#include "door/town/league.h"
 #include "door/supply/supply_store.h"
 #include "kit/od.h"
 
@@ -203,8 +204,13 @@ void scores(int /*pn*/) {
     ++rows;
   }
   od_set_attrib(11);
-  od_disp_str("\n\r\n\r\n\rPress any key...");
-  od_get_key(true);
+  if (!league_configured()) {
+    od_disp_str("\n\r\n\r\n\rPress any key...");
+    od_get_key(true);
+    return;
+  }
+  od_disp_str("\n\r\n\r\n\rView the league standings? (y/N)");
+  if (upcase(od_get_key(true)) == 'Y') league_standings();
 }
 
 void spy(int pn) {

@@ -412,6 +412,31 @@ Result run_program(const GameDir& dir, const std::string& program,
   return r;
 }
 
+Background::Background(const std::string& dir, const std::vector<std::string>& argv, const std::string& log) {
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  pid_ = spawn(dir, argv, {}, in, out, out);
+  close(in);
+  close(out);
+}
+
+Background::~Background() {
+  if (!running()) return;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 500 && running(); ++i) usleep(10000);
+  if (!running()) return;
+  kill(pid_, SIGKILL);
+  wait_status(pid_);
+}
+
+bool Background::running() {
+  if (pid_ < 0) return false;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
 common::player evangelist(const std::string& handle) {
   common::player p = common::blank_player();
   p.handle.set(handle);

@@ -176,6 +176,22 @@ Result run_program(const GameDir& dir, const std::string& program,
                    const std::vector<std::string>& args,
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// A daemon the test starts in `dir` (binkd, ...), its output in `log`; it
+// is stopped (SIGTERM, then SIGKILL after 5 s) and reaped when the object
+// goes.
+class Background {
+ public:
+  Background(const std::string& dir, const std::vector<std::string>& argv, const std::string& log);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  // False once the process has ended (it could not start, say).
+  bool running();
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // The keys that take a known caller from the intro to the main menu (intro,
 // notices, messages).
 inline const std::string kToMenu = "xxx";

@@ -186,7 +186,7 @@ TEST(Score, SetUpErrorsAndBadArguments) {
   const Case cases[] = {
       {{}, "-pbusr.dat", 1, "pbscore: data file pbusr.dat is missing; run pbreset in the game directory"},
       {{"--html"}, "~pewbr.dat", 1, "pbscore: data file pewbr.dat has the wrong size; run pbreset"},
-      {{"--ansi", "--html"}, "", 2, "usage: pbscore [--slots] [--ansi | --html]"},
+      {{"--ansi", "--html"}, "", 2, "usage: pbscore [--slots | --league] [--ansi | --html]"},
       {{"--ansi", "--ansi"}, "", 2, "usage: pbscore"},
       {{"scores.html"}, "", 2, "usage: pbscore"},
   };

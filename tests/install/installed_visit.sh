@@ -38,7 +38,7 @@ case $mode in
     ;;
 esac
 
-for prog in pewbr pbmaint pbreset pbscore; do
+for prog in pewbr pbmaint pbreset pbscore pbleague; do
   [ -x "$prefix/bin/$prog" ] || fail "$prog is not installed in bin/"
 done
 for doc in sysop.md examples/pewbr-maint.timer examples/pewbr.cron; do

@@ -1,0 +1,58 @@
+#include "common/game_read.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/shared_file.h"
+#include "platform/timing.h"
+
+namespace common {
+namespace {
+
+// A door holds a file for one transfer; a file still held after this long
+// is held by something else.
+constexpr int kRetryMs = 10;
+constexpr int kAttempts = 500;
+
+[[noreturn]] void fail(const char* program, const data_file& file, const char* problem, const char* remedy) {
+  std::fprintf(stderr, "%s: data file %s %s; %s\n", program, file.name, problem, remedy);
+  std::exit(1);
+}
+
+}  // namespace
+
+std::vector<uint8_t> read_game_file(const data_file& file, const char* program) {
+  platform::SharedFile f;
+  platform::OpenResult r = platform::OpenResult::conflict;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    r = f.open(file.name, platform::Access::read, platform::Sharing::deny_none);
+    if (r != platform::OpenResult::conflict) break;
+    platform::retry_wait_ms(kRetryMs);
+  }
+  if (r == platform::OpenResult::missing)
+    fail(program, file, problem_text(file_state::missing), remedy_text(file_state::missing));
+  if (r == platform::OpenResult::conflict)
+    fail(program, file, "stayed held by another program", "try again later");
+  if (r != platform::OpenResult::ok) fail(program, file, "cannot be read", "check its permissions");
+  if (f.size() != file.size)
+    fail(program, file, problem_text(file_state::wrong_size), remedy_text(file_state::wrong_size));
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(file.size));
+  if (!f.read_at(0, bytes)) fail(program, file, "cannot be read", "check its permissions");
+  return bytes;
+}
+
+std::vector<seated> seated_players(const char* program) {
+  const auto name_bytes = read_game_file(kNameFile, program);
+  const auto records = read_game_file(kPlayerFile, program);
+  const name_table names =
+      decode_names(std::span<const uint8_t, kNameTableSize>(name_bytes.data(), kNameTableSize));
+  std::vector<seated> players;
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    if (names[slot].empty()) continue;
+    const uint8_t* at = records.data() + slot * kPlayerSize;
+    players.push_back({slot, decode_player(std::span<const uint8_t, kPlayerSize>(at, kPlayerSize))});
+  }
+  return players;
+}
+
+}  // namespace common
