@@ -429,12 +429,17 @@ bool checkpoint(Header& h, uint64_t seq, std::string& error) {
   return true;
 }
 
-// A journal just made is empty: its header is written and it takes its full
-// size (sparse), flushed with the directory that holds it.
+// A journal just made is empty: it takes its full size on the disk at once,
+// so that a full disk later never stops a change in the journal, and is
+// flushed with the directory that holds it.
 bool initialise(int fd, bool made, std::string& error) {
   const auto b = encode_header(Header{0, 0, 0, 0, this_boot(), true});
-  if (!pwrite_all(fd, b.data(), b.size(), 0) ||
-      ::ftruncate(fd, static_cast<off_t>(kFileBytes)) != 0 || (syncing() && !flush(fd))) {
+  const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(kFileBytes));
+  if (err != 0) {
+    error = cause("cannot set it up", err);
+    return false;
+  }
+  if (!pwrite_all(fd, b.data(), b.size(), 0) || (syncing() && !flush(fd))) {
     error = cause("cannot set it up", errno);
     return false;
   }
