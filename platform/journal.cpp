@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,9 @@ struct Entry {
 };
 
 int journal_fd = -1;
+// The header's page, mapped shared: a transfer checks the header without a
+// system call.
+const uint8_t* header_map = nullptr;
 SyncLevel sync_level = SyncLevel::normal;
 bool holding = false;  // this process holds the writer's lock
 
@@ -227,22 +231,25 @@ std::array<uint8_t, kHeaderBytes> encode_header(const Header& h) {
 
 enum class HeaderState { ok, blank, foreign, unreadable };
 
-HeaderState read_header(int fd, Header& h) {
-  std::array<uint8_t, kHeaderBytes> b{};
-  const ssize_t n = ::pread(fd, b.data(), b.size(), 0);
-  if (n < 0) return HeaderState::unreadable;
-  if (std::all_of(b.begin(), b.begin() + n, [](uint8_t c) { return c == 0; }))
-    return HeaderState::blank;
-  if (static_cast<std::size_t>(n) < b.size() || std::memcmp(b.data(), kMagic, sizeof kMagic) != 0 ||
-      get32(&b[8]) != kVersion || get32(&b[12]) != kEntryBytes || get32(&b[16]) != kEntries)
+HeaderState decode_header(const uint8_t* b, std::size_t n, Header& h) {
+  if (std::all_of(b, b + n, [](uint8_t c) { return c == 0; })) return HeaderState::blank;
+  if (n < kHeaderBytes || std::memcmp(b, kMagic, sizeof kMagic) != 0 || get32(&b[8]) != kVersion ||
+      get32(&b[12]) != kEntryBytes || get32(&b[16]) != kEntries)
     return HeaderState::foreign;
   h.seq = get64(&b[24]);
   h.applied = get64(&b[32]);
   h.flushed = get64(&b[40]);
   h.mask = get64(&b[48]);
   std::memcpy(h.boot.data(), &b[56], h.boot.size());
-  h.intact = get32(&b[72]) == crc32(std::span(b.data(), 72));
+  h.intact = get32(&b[72]) == crc32(std::span(b, 72));
   return HeaderState::ok;
+}
+
+HeaderState read_header(int fd, Header& h) {
+  std::array<uint8_t, kHeaderBytes> b{};
+  const ssize_t n = ::pread(fd, b.data(), b.size(), 0);
+  if (n < 0) return HeaderState::unreadable;
+  return decode_header(b.data(), static_cast<std::size_t>(n), h);
 }
 
 bool write_header(const Header& h, std::string& error) {
@@ -355,6 +362,21 @@ bool flush_by_name(const std::string& file, std::string& error) {
   if (!ok) error = file + ": cannot flush: " + std::strerror(errno);
   if (fd >= 0) ::close(fd);
   return ok;
+}
+
+// Each file of the change once, through the caller's handle where it gave one.
+bool flush_files(const Change& change, std::string& error) {
+  std::set<std::string> done;
+  for (const Change::Image& im : change.images()) {
+    if (!done.insert(im.file).second) continue;
+    if (im.through == nullptr) {
+      if (!flush_by_name(im.file, error)) return false;
+    } else if (!im.through->sync()) {
+      error = im.file + ": cannot flush: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool syncing() { return sync_level != SyncLevel::off; }
@@ -496,9 +518,10 @@ bool commit_journalled(const Change& change, std::string& error) {
     withdraw(h, seq);
     return false;
   }
-  const bool full = sync_level == SyncLevel::full;
   for (const Change::Image& im : change.images())
-    if (!apply(im, full, error)) return false;
+    if (!apply(im, false, error)) return false;
+  const bool full = sync_level == SyncLevel::full;
+  if (full && !flush_files(change, error)) return false;
   h.applied = seq;
   if (full && h.flushed == seq - 1) h.flushed = seq;
   return write_header(h, error);
@@ -591,12 +614,21 @@ bool open(bool create, std::string& error) {
   }
   journal_fd = fd;
   SignalHold signals;
-  if (open_locked(made, error)) return true;
+  if (open_locked(made, error)) {
+    void* map = ::mmap(nullptr, kFirstEntry, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+      header_map = static_cast<const uint8_t*>(map);
+      return true;
+    }
+    error = cause("cannot map it", errno);
+  }
   close();
   return false;
 }
 
 void close() {
+  if (header_map != nullptr) ::munmap(const_cast<uint8_t*>(header_map), kFirstEntry);
+  header_map = nullptr;
   if (journal_fd >= 0) ::close(journal_fd);
   journal_fd = -1;
 }
@@ -610,16 +642,18 @@ bool commit(const Change& change, std::string& error) {
             std::to_string(Change::kMaxBytes) + " an entry holds";
     return false;
   }
+  if (!needs_journal(change)) return apply(change.images().front(), sync_level == SyncLevel::full, error);
   SignalHold signals;
-  if (needs_journal(change)) return commit_journalled(change, error);
-  return apply(change.images().front(), sync_level == SyncLevel::full, error);
+  return commit_journalled(change, error);
 }
 
 bool settle(const std::string& file, std::string& error) {
-  if (journal_fd < 0 || holding) return true;
+  if (header_map == nullptr || holding) return true;
   Header h;
-  if (read_header(journal_fd, h) == HeaderState::ok && h.intact && h.boot == this_boot() &&
-      (!pending(h) || (h.mask & name_bit(file)) == 0))
+  std::array<uint8_t, kHeaderBytes> b;
+  std::memcpy(b.data(), header_map, b.size());
+  if (decode_header(b.data(), b.size(), h) == HeaderState::ok && h.intact &&
+      h.boot == this_boot() && (!pending(h) || (h.mask & name_bit(file)) == 0))
     return true;
   // A pending change of our file, a torn read of a header being written, or
   // a reboot: look again under the writer's lock, which a live writer holds
