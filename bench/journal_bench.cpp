@@ -13,6 +13,7 @@
 // level's time over the code before.
 //
 //   build/bin/journal_bench [rounds]      (in $TMPDIR: put it on the disk to measure)
+//   build/bin/journal_bench --only K N    (operation K alone, N times)
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -190,50 +191,71 @@ struct operation {
   int batch;
 };
 
+// One pwrite of a byte and its fdatasync: the yardstick of the goals,
+// measured beside every round since a shared disk's flushes vary a lot.
+double one_flush() {
+  static const int fd = ::open("flush.probe", O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  return micros_per_op(
+      [] {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd, "x", 1, 0);
+        ::fdatasync(fd);
+      },
+      3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   bench::fresh_game game;
   bench::working_dir in(game.dir());
   const operation ops[] = {
-      {"wire (slots 1 and 3)", old_wire, new_wire, 50},
+      {"wire (slots 1 and 3)", old_wire, new_wire, 32},
       {"update_stats (slot 5)", [] { old_update(5); }, [] { new_update(5); }, 200},
-      {"update_stats (slot 23)", [] { old_update(23); }, [] { new_update(23); }, 50},
-      {"maintenance day, 24 players", old_day, new_day, 10},
+      {"update_stats (slot 23)", [] { old_update(23); }, [] { new_update(23); }, 32},
+      {"maintenance day, 24 players", old_day, new_day, 16},
   };
-  std::printf("%-30s %12s %10s %8s %10s %8s %10s %8s\n", "operation (us per op)", "before",
-              "off", "ratio", "normal", "ratio", "full", "ratio");
+  // --only K N: operation K (0..3) N times at $PEWBR_SYNC, nothing printed,
+  // for counting its system calls from outside (bench/run uses strace -c).
+  if (argc == 4 && std::string(argv[1]) == "--only") {
+    const char* level = std::getenv("PEWBR_SYNC");
+    open_journal(level != nullptr ? level : "normal");
+    const operation& op = ops[std::clamp(std::atoi(argv[2]), 0, 3)];
+    for (int i = std::atoi(argv[3]); i > 0; --i) op.now();
+    return 0;
+  }
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const char* levels[] = {"off", "normal", "full"};
+  std::printf("microseconds per operation (median of %d rounds); ratio to before; extra flushes:\n"
+              "(level - before) / (pwrite + fdatasync of one byte, timed in the same round)\n\n",
+              rounds);
+  std::printf("%-28s %8s | %8s %6s %6s | %8s %6s %6s | %8s %6s %6s\n", "operation", "before",
+              "off", "ratio", "flush", "normal", "ratio", "flush", "full", "ratio", "flush");
+  std::vector<double> flushes;
   for (const operation& op : ops) {
-    std::printf("%-30s", op.name);
     std::vector<double> before;
-    std::vector<double> levels[3];
-    const char* names[] = {"off", "normal", "full"};
+    std::vector<double> time[3];
+    std::vector<double> ratio[3];
+    std::vector<double> extra[3];
     for (int r = 0; r < rounds; ++r) {
       for (int l = 0; l < 3; ++l) {
         platform::journal::close();
-        before.push_back(micros_per_op(op.before, op.batch));
-        open_journal(names[l]);
-        levels[l].push_back(micros_per_op(op.now, op.batch));
+        const double b = micros_per_op(op.before, op.batch);
+        open_journal(levels[l]);
+        const double t = micros_per_op(op.now, op.batch);
+        const double f = one_flush();
+        before.push_back(b);
+        time[l].push_back(t);
+        ratio[l].push_back(t / b);
+        extra[l].push_back((t - b) / f);
+        flushes.push_back(f);
       }
     }
     platform::journal::close();
-    const double base = median(before);
-    std::printf(" %12.1f", base);
-    for (const auto& l : levels) std::printf(" %10.1f %8.2f", median(l), median(l) / base);
+    std::printf("%-28s %8.1f", op.name, median(before));
+    for (int l = 0; l < 3; ++l)
+      std::printf(" | %8.1f %6.2f %6.2f", median(time[l]), median(ratio[l]), median(extra[l]));
     std::printf("\n");
   }
-  // The yardstick of the goals: one flush of a one-record write.
-  const int fd = ::open("flush.probe", O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-  std::vector<double> flushes;
-  for (int r = 0; r < rounds * 10; ++r)
-    flushes.push_back(micros_per_op(
-        [fd] {
-          [[maybe_unused]] const ssize_t n = ::pwrite(fd, "x", 1, 0);
-          ::fdatasync(fd);
-        },
-        5));
-  ::close(fd);
-  std::printf("%-30s %12.1f\n", "one pwrite + fdatasync", median(flushes));
+  std::printf("%-28s %8.1f\n", "pwrite + fdatasync", median(flushes));
   return 0;
 }

@@ -90,8 +90,8 @@ bool create_file(const common::data_file& file, int delete_days) {
   return ok;
 }
 
-// A new game starts with an empty journal: entries of the old game must
-// never be applied to the new one.
+// A new game starts with an empty journal, put in place before its files:
+// entries of the old game must never be applied to the new one.
 bool create_journal() {
   const std::string temp = std::string(".") + platform::kJournalFile + ".new";
   ::unlink(temp.c_str());
@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
   }
   platform::LockHolder doors_out;
   if (!hold_out_doors(doors_out)) return 1;
+  if (!create_journal()) return 1;
   for (const auto& file : common::kDataFiles)
     if (!create_file(file, opts.delete_days)) return 1;
-  if (!create_journal()) return 1;
   std::printf("A fresh game is ready; players are deleted after %d days away.\n",
               opts.delete_days);
   return 0;
