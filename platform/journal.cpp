@@ -642,6 +642,12 @@ bool commit(const Change& change, std::string& error) {
             std::to_string(Change::kMaxBytes) + " an entry holds";
     return false;
   }
+  for (const Change::Image& im : change.images())
+    if (im.file.empty() || im.file.size() > Change::kMaxName ||
+        im.file.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+      error = "'" + im.file + "' is not a file name the journal can hold";
+      return false;
+    }
   if (!needs_journal(change)) return apply(change.images().front(), sync_level == SyncLevel::full, error);
   SignalHold signals;
   return commit_journalled(change, error);
