@@ -608,7 +608,9 @@ bool open(bool create, std::string& error) {
   }
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = cause(create ? "cannot make or open it" : "cannot open it", fd < 0 ? errno : EINVAL);
+    error = cause(create ? "cannot make or open it" : "cannot open it", fd < 0 ? errno : EINVAL) +
+            "; every program's account must be able to read and write it beside the data "
+            "files (pbreset makes it, or the first program in a game set up without one)";
     if (fd >= 0) ::close(fd);
     return false;
   }

@@ -103,7 +103,7 @@ bool create_journal() {
   }
   if (ok) ok = platform::journal::sync_directory(".", error);
   if (!ok) {
-    std::fprintf(stderr, "pbreset: cannot write %s\n", error.c_str());
+    std::fprintf(stderr, "pbreset: %s\n", error.c_str());
     ::unlink(temp.c_str());
   }
   return ok;
