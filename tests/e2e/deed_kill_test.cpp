@@ -2,7 +2,8 @@
 // flush fails, at each of its pwrite64 and fdatasync calls in turn; then the
 // next program (pbscore) opens the game. Every data file must then be as
 // before the deed or as after it, never a mix: a wire neither creates nor
-// loses money, a sabotage's victim loses nothing without his message.
+// loses money, a sabotage's victim loses nothing without his message, God's
+// broadcast reaches all or none.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -59,6 +60,21 @@ const deed kDeeds[] = {
        dir.add_player(2, "Vic", evangelist("Victor"));
      },
      kToMenu + "IB2\r10\r", 3002},
+    // Sam, on the last street with a puny choir, displeases God: three
+    // players with churches above the fifth street hear of it.
+    {"God's broadcast",
+     [](const GameDir& dir) {
+       common::player sam = evangelist("Sam");
+       sam.church = 99;
+       sam.choir = 50;
+       dir.add_caller(3, "Sam", sam);
+       for (const int slot : {1, 7, 24}) {
+         common::player p = evangelist(numbered("P", slot));
+         p.church = 10;
+         dir.add_player(slot, numbered("U", slot), p);
+       }
+     },
+     "xxx", 1},
     // A first visit: the handle and the name.
     {"registration", [](const GameDir& dir) { dir.write_door32("Newcomer"); }, "xxHandy\r", 1},
 };
