@@ -606,6 +606,8 @@ bool open(bool create, std::string& error) {
     }
     if (errno != EEXIST) break;
   }
+  // A reader without the right to write the journal reads as before it.
+  if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) return true;
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = cause(create ? "cannot make or open it" : "cannot open it", fd < 0 ? errno : EINVAL) +
