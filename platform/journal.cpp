@@ -433,13 +433,12 @@ bool bring_up_to_date(Header& h, std::string& error) {
   return !pending(h) || finish_pending(h, error);
 }
 
-// Before entry `seq` overwrites the slot of entry seq - kEntries, every
-// entry up to seq - 1 must be on the disk in its files.
-bool checkpoint(Header& h, uint64_t seq, std::string& error) {
-  if (seq <= kEntries || seq - kEntries <= h.flushed) return true;
+// Flushes the files of the entries after the last flush point up to
+// `upto`, which becomes the flush point.
+bool flush_through(Header& h, uint64_t upto, std::string& error) {
   if (syncing()) {
     std::set<std::string> files;
-    for (uint64_t s = h.flushed + 1; s < seq; ++s) {
+    for (uint64_t s = h.flushed + 1; s <= upto; ++s) {
       Entry e;
       if (read_entry(s, e) && e.seq == s)
         for (const Change::Image& im : e.images) files.insert(im.file);
@@ -447,8 +446,17 @@ bool checkpoint(Header& h, uint64_t seq, std::string& error) {
     for (const std::string& f : files)
       if (!flush_by_name(f, error)) return false;
   }
-  h.flushed = seq - 1;
+  h.flushed = std::max(h.flushed, upto);
   return true;
+}
+
+// Before entry `seq` overwrites the slot of entry seq - kEntries, every
+// entry up to seq - 1 must be on the disk in its files. At full they all
+// are, always: a reboot then applies nothing again over a flushed write.
+bool checkpoint(Header& h, uint64_t seq, std::string& error) {
+  if (sync_level != SyncLevel::full && (seq <= kEntries || seq - kEntries <= h.flushed))
+    return true;
+  return flush_through(h, seq - 1, error);
 }
 
 // A journal just made is empty: it takes its full size on the disk at once,
@@ -538,7 +546,11 @@ bool open_locked(bool made, std::string& error) {
   Header h;
   switch (read_header(journal_fd, h)) {
     case HeaderState::ok:
-      return bring_up_to_date(h, error);
+      // At full, what earlier runs at a lower level left unflushed is
+      // flushed now, before any write of ours that a reboot could undo.
+      return bring_up_to_date(h, error) &&
+             (sync_level != SyncLevel::full || h.flushed >= h.applied ||
+              (flush_through(h, h.applied, error) && write_header(h, error)));
     case HeaderState::blank:
       return initialise(journal_fd, made, error);
     case HeaderState::foreign:
