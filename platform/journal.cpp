@@ -664,7 +664,8 @@ bool commit(const Change& change, std::string& error) {
       error = "'" + im.file + "' is not a file name the journal can hold";
       return false;
     }
-  if (!needs_journal(change)) return apply(change.images().front(), sync_level == SyncLevel::full, error);
+  if (!needs_journal(change))
+    return apply(change.images().front(), sync_level == SyncLevel::full, error);
   SignalHold signals;
   return commit_journalled(change, error);
 }

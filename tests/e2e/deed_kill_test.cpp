@@ -94,8 +94,9 @@ run deed_with(const deed& d, const std::string& strace, const std::string& sysca
   before = dir.snapshot();
   std::vector<std::string> wrapper{strace, "-o", "/dev/null"};
   if (n > 0)
-    wrapper.insert(wrapper.end(), {"-e", "trace=" + syscall, "-e",
-                                   "inject=" + syscall + ":" + inject + ":when=" + std::to_string(n)});
+    wrapper.insert(wrapper.end(),
+                   {"-e", "trace=" + syscall, "-e",
+                    "inject=" + syscall + ":" + inject + ":when=" + std::to_string(n)});
   Door door(wrapper, dir, {"/D."}, d.seed);
   door.type(d.keys);
   const Result r = door.finish();

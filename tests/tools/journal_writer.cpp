@@ -39,9 +39,11 @@ int main(int argc, char** argv) {
     }
     texts.push_back(arg.substr(second + 1));
     const std::string file = arg.substr(0, first);
-    const uint64_t offset = std::strtoull(arg.substr(first + 1, second - first - 1).c_str(), nullptr, 10);
+    const uint64_t offset =
+        std::strtoull(arg.substr(first + 1, second - first - 1).c_str(), nullptr, 10);
+    const std::string& text = texts.back();
     change.write(file.c_str(), offset,
-                 std::span(reinterpret_cast<const uint8_t*>(texts.back().data()), texts.back().size()));
+                 std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
   std::string error;
   if (!platform::journal::open(true, error) || !platform::journal::commit(change, error)) {
