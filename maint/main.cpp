@@ -18,6 +18,7 @@
 #include "common/records.h"
 #include "maint/game_files.h"
 #include "maint/run_day.h"
+#include "platform/journal.h"
 
 namespace {
 
@@ -182,6 +183,10 @@ int main(int argc, char** argv) {
                  "pbmaint: file locks do not work for the game's data files (%s); keep the "
                  "game on a local filesystem\n",
                  probe.cause.c_str());
+    return 1;
+  }
+  if (std::string error; !platform::journal::open(true, error)) {
+    std::fprintf(stderr, "pbmaint: %s\n", error.c_str());
     return 1;
   }
   maint::run_day_file run_day;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "platform/journal.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
 
@@ -89,6 +90,25 @@ bool create_file(const common::data_file& file, int delete_days) {
   return ok;
 }
 
+// A new game starts with an empty journal, put in place before its files:
+// entries of the old game must never be applied to the new one.
+bool create_journal() {
+  const std::string temp = std::string(".") + platform::kJournalFile + ".new";
+  ::unlink(temp.c_str());
+  std::string error;
+  bool ok = platform::journal::create_fresh(temp, error);
+  if (ok && ::rename(temp.c_str(), platform::kJournalFile) != 0) {
+    error = std::string(platform::kJournalFile) + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok) ok = platform::journal::sync_directory(".", error);
+  if (!ok) {
+    std::fprintf(stderr, "pbreset: %s\n", error.c_str());
+    ::unlink(temp.c_str());
+  }
+  return ok;
+}
+
 // Keeps doors out while the game is replaced: a door that played on would
 // lose its name in the new game and write into a newcomer's slot. Another
 // reset holds the game only for the moment of its own writes.
@@ -134,6 +154,7 @@ int main(int argc, char** argv) {
   }
   platform::LockHolder doors_out;
   if (!hold_out_doors(doors_out)) return 1;
+  if (!create_journal()) return 1;
   for (const auto& file : common::kDataFiles)
     if (!create_file(file, opts.delete_days)) return 1;
   std::printf("A fresh game is ready; players are deleted after %d days away.\n",

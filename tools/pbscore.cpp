@@ -26,6 +26,7 @@
 #include "common/scoreboard.h"
 #include "common/text_filter.h"
 #include "kit/colour.h"
+#include "platform/journal.h"
 
 namespace {
 
@@ -256,6 +257,12 @@ int main(int argc, char** argv) {
       return 2;
     case parse::run:
       break;
+  }
+  // A change a dead program left half-made is finished before the board is
+  // read; a game without a journal has none.
+  if (std::string error; !platform::journal::open(false, error)) {
+    std::fprintf(stderr, "pbscore: %s\n", error.c_str());
+    return 1;
   }
   if (opts.league) {
     const common::league::table t = league_table();

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   store::check_data_files();
   // From here to its end, the visit keeps pbreset from replacing the game.
   store::mark_presence();
+  store::open_journal();
   od_control.od_inactivity = 30000;
 
   od_send_file("pbintro");

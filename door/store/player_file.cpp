@@ -79,6 +79,11 @@ void player_file_hold::write(int pn, const common::player& record) { write_slot(
 
 void player_file_hold::release() { f_.close(); }
 
+void player_file_hold::stage(platform::Change& change, int pn, const common::player& record) {
+  store::lock_region(f_, slot_offset(pn), kPlayerSize);
+  store::stage(change, f_, kPlayerFile, slot_offset(pn), common::encode_player(record));
+}
+
 namespace {
 
 enum class owners { as_known, other_freed, caller_gone };
@@ -117,14 +122,16 @@ bool update_two_stats(int pn, int other,
       break;
   }
   common::player mine = file.read(pn);
+  platform::Change both;
   if (other == pn) {
     change(mine, mine);
   } else {
     common::player theirs = file.read(other);
     change(mine, theirs);
-    file.write(other, theirs);
+    file.stage(both, other, theirs);
   }
-  file.write(pn, mine);
+  file.stage(both, pn, mine);
+  store::commit(both, kPlayerFile);
   stats = mine;
   return true;
 }
