@@ -186,11 +186,13 @@ void fuck(int pn) {
   od_disp_str("stockings and heels you could spear a sinner with.\n\r\n\r");
   od_disp_str("She leans over your desk and whispers, \"Reverend, I've been\n\r");
   od_disp_str("praying about you all day.\"\n\r\n\r");
+  // The scene takes its time whatever he answers: paid before he is asked,
+  // so that every outcome is written whole before its key.
+  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - kSceneMinutes); });
+  ass = true;
   od_disp_str("Do you give in to the temptations of the flesh and\n\r");
   od_disp_str("want to have sex with your secretary?? [Y/N] >");
   if (read_yes_no() == 'Y') getsome(pn);
-  ass = true;
-  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - kSceneMinutes); });
 }
 
 void fuck_boy(int pn) {

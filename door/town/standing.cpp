@@ -109,7 +109,7 @@ void show_rival(int victim) {
 
 }  // namespace
 
-int choose_rival(int pn, int colour, const char* heading) {
+int choose_rival(int pn, int colour, const char* heading, void (*committed)(int pn)) {
   od_clr_scr();
   od_set_attrib(colour);
   get_usrnames();
@@ -122,6 +122,7 @@ int choose_rival(int pn, int colour, const char* heading) {
     od_get_key(true);
     return 0;
   }
+  if (committed != nullptr) committed(pn);
   od_set_attrib(11);
   od_disp_str("\n\r\n\r>");
   int rival = read_num();
@@ -207,14 +208,17 @@ void scores(int /*pn*/) {
   od_get_key(true);
 }
 
+// Spying takes its time once there is someone to spy on, and the victim
+// hears of it before the caller sees what he came for.
 void spy(int pn) {
-  const int victim = choose_rival(pn, 11, "Which player would you like to spy on?\n\r");
+  const int victim = choose_rival(pn, 11, "Which player would you like to spy on?\n\r", [](int slot) {
+    update_stats(slot, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
+  });
   if (victim == 0) return;
+  getstats(pn);
+  post_message(victim, stats.handle.str() + " spied on you.");
   show_rival(victim);
   od_set_attrib(10);
   od_disp_str("\n\rPress any key...");
-  getstats(pn);
-  post_message(victim, stats.handle.str() + " spied on you.");
-  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
   od_get_key(true);
 }
