@@ -53,6 +53,7 @@ struct kit_state {
   bool up = false;
   bool ending = false;  // od_exit has begun
   bool settling = false;  // od_on_hangup has begun
+  bool quiet = false;     // od_on_hangup runs: nothing is shown
   bool gone = false;    // the caller hung up
 };
 
@@ -72,12 +73,14 @@ void copy_cut(char (&dst)[N], std::string_view src) {
 }
 
 // The caller left before the door's end: the game settles what he left
-// unfinished, once. Its waits sleep without watching the line.
+// unfinished, once, showing nothing. Its waits sleep without watching the line.
 void settle_unfinished() {
   if (state.settling || od_control.od_on_hangup == nullptr) return;
   state.settling = true;
+  state.quiet = true;
   platform::set_waiter(nullptr);
   od_control.od_on_hangup();
+  state.quiet = false;
 }
 
 // Nothing more is sent and od_before_exit is not called: beyond what
@@ -106,6 +109,7 @@ void flush_at_exit() {
 
 // Bytes as they are: codes, and text already in the caller's character set.
 void send(std::string_view bytes) {
+  if (state.quiet) return;
   state.out += bytes;
   if (state.out.size() >= kFlushAt) flush();
 }
