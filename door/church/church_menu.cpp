@@ -52,7 +52,6 @@ void rec_choir(int pn) {
   od_set_attrib(11);
   od_printf("You ask Brother %s to join the choir.\n\r\n\r",
             names[platform::random(static_cast<int>(names.size()))]);
-  od_sleep(kRecruitPauseMs);
   const char* excuse = nos[platform::random(static_cast<int>(nos.size()))];
   od_set_attrib(10);
   recruit answer = recruit::excuse;
@@ -77,6 +76,8 @@ void rec_choir(int pn) {
       answer = recruit::no_room;
     }
   });
+  // The answer is his before the pause in which he may hang up.
+  od_sleep(kRecruitPauseMs);
   switch (answer) {
     case recruit::scandal:
       od_disp_str("He replies, \"You're lucky I'm here at all. Why don't you learn\n\r");
