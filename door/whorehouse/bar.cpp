@@ -129,7 +129,10 @@ void buy_drink(int pn) {
 void water(int pn) {
   od_clr_scr();
   od_set_attrib(11);
-  if (!pay(pn, kWater, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - kWaterMinutes); })) {
+  const bool served = pay(pn, kWater, [](common::player& p) {
+    p.plytime = static_cast<int16_t>(p.plytime - kWaterMinutes);
+  });
+  if (!served) {
     od_disp_str(kTooPoor);
     od_set_attrib(10);
     od_disp_str("\n\r\n\rPress any key to continue....");

@@ -369,5 +369,41 @@ TEST(HangUpNeverPays, AServiceLeftIsClosedAsThePlateClosesIt) {
   }
 }
 
+// The scenes that pause after their outcome is drawn: the caller may hang up
+// in the pause, and finds it written all the same. Pauses are real here, so
+// the three run side by side.
+TEST(HangUpNeverPays, AnOutcomeIsWrittenBeforeThePauseAfterIt) {
+  struct scene {
+    const char* name;
+    std::string keys;
+    const char* seen;  // shown just before the pause
+    unsigned seed;
+    bool (*written)(const common::player& p);
+  };
+  const scene scenes[] = {
+      {"a recruit's answer", "JA", "to join the choir.", 1,
+       [](const common::player& p) { return p.plytime == ann().plytime - 20; }},
+      {"the restroom's scene", "IDJ", "quietly do your business", 1,
+       [](const common::player& p) { return p.plytime == ann().plytime - 30; }},
+      {"shot in the crack house", "IEC", "BANG!", seed_drawing(10, 9),
+       [](const common::player& p) { return p.money == 0.0f; }},
+  };
+  bool ok[std::size(scenes)] = {};
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(scenes); ++i)
+    threads.emplace_back([&, i] {
+      const scene& sc = scenes[i];
+      GameDir dir;
+      dir.add_caller(1, "Ann Able", ann());
+      Door door(dir, {"/D."}, sc.seed, {"PEWBR_FAST=0"});
+      door.type(kToMenu + sc.keys);
+      if (!door.wait_for(sc.seen)) return;
+      door.finish();
+      ok[i] = sc.written(dir.player(1));
+    });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < std::size(scenes); ++i) EXPECT_TRUE(ok[i]) << scenes[i].name;
+}
+
 }  // namespace
 }  // namespace e2e
