@@ -178,20 +178,23 @@ std::string keys_of(const std::vector<step>& steps, std::size_t n) {
   return keys;
 }
 
-// A door from a fresh game with Ann as the caller and Bob as her rival: what
-// it showed, how it ended, and Ann's record after it.
+// A door from a copy of the game (Ann the caller, Bob her rival): what it
+// showed, how it ended, and Ann's record after it.
 struct outcome {
   Result result;
   common::player ann;
 };
 
-outcome play_from(const visit& v, const std::string& keys) {
-  GameDir dir;
+void set_up(const GameDir& dir, const visit& v) {
   dir.add_caller(1, "Ann Able", v.ann);
   common::player bob = evangelist("Bob");
   bob.church = 20;
   bob.congsize = 30;
   dir.add_player(2, "Bob Baker", bob);
+}
+
+outcome play_from(const GameDir& game, const visit& v, const std::string& keys) {
+  const GameDir dir(GameDir::copy_of{game});
   Result r = play(dir, keys, v.seed);
   return {r, dir.player(1)};
 }
@@ -255,7 +258,7 @@ struct row {
 };
 
 // Every prompt of the visit, two doors each, on a few threads.
-std::vector<row> walk(const visit& v) {
+std::vector<row> walk(const GameDir& game, const visit& v) {
   std::vector<row> rows(v.steps.size());
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
@@ -264,10 +267,10 @@ std::vector<row> walk(const visit& v) {
       row& r = rows[k];
       r.key = shown(v.steps[k].key);
       r.cheapest = shown(v.steps[k].cheapest);
-      r.hung_up = play_from(v, typed);
+      r.hung_up = play_from(game, v, typed);
       r.prompt = prompt_of(r.hung_up.result.screen);
       // At a menu nothing is started: finishing is hanging up there.
-      if (*v.steps[k].cheapest != '\0') r.finished = play_from(v, typed + v.steps[k].cheapest);
+      if (*v.steps[k].cheapest != '\0') r.finished = play_from(game, v, typed + v.steps[k].cheapest);
     }
   };
   std::vector<std::thread> threads;
@@ -299,11 +302,13 @@ TEST(HangUpNeverPays, AtEveryPromptOfVisitsThroughEveryLocation) {
   std::size_t compared = 0;
   std::size_t menus = 0;
   for (const visit& v : visits()) {
-    const outcome whole = play_from(v, keys_of(v.steps, v.steps.size()));
+    GameDir game;
+    set_up(game, v);
+    const outcome whole = play_from(game, v, keys_of(v.steps, v.steps.size()));
     for (const char* sight : v.sights)
       ASSERT_NE(whole.result.screen.find(sight), std::string::npos)
           << v.name << ": " << sight << "\n" << whole.result.screen;
-    const std::vector<row> rows = walk(v);
+    const std::vector<row> rows = walk(game, v);
     print_table(v, rows);
     for (std::size_t k = 0; k < rows.size(); ++k) {
       const row& r = rows[k];
