@@ -59,6 +59,8 @@ struct kit_state {
   int time_told = kNoMark;           // the last mark of time left told (or beyond his time at entry)
   bool up = false;
   bool ending = false;  // od_exit has begun
+  bool settling = false;  // od_on_hangup has begun
+  bool quiet = false;     // od_on_hangup runs: nothing is shown
   bool gone = false;    // the caller hung up
 };
 
@@ -77,15 +79,28 @@ void copy_cut(char (&dst)[N], std::string_view src) {
   std::abort();  // end_fn never returns
 }
 
-// Nothing more is sent and od_before_exit is not called: the game saves
-// nothing for a caller who left.
+// The caller left before the door's end: the game settles what he left
+// unfinished, once, showing nothing. Its waits sleep without watching the line.
+void settle_unfinished() {
+  if (state.settling || od_control.od_on_hangup == nullptr) return;
+  state.settling = true;
+  state.quiet = true;
+  platform::set_waiter(nullptr);
+  od_control.od_on_hangup();
+  state.quiet = false;
+}
+
+// Nothing more is sent and od_before_exit is not called: beyond what
+// od_on_hangup settles, the game saves nothing for a caller who left.
 [[noreturn]] void caller_gone() {
   state.gone = true;
   state.out.clear();
+  settle_unfinished();
   end(0);
 }
 
 void flush() {
+  if (state.gone) state.out.clear();
   if (state.out.empty()) return;
   bool sent = state.term->write(state.out);
   state.out.clear();
@@ -101,6 +116,7 @@ void flush_at_exit() {
 
 // Bytes as they are: codes, and text already in the caller's character set.
 void send(std::string_view bytes) {
+  if (state.quiet) return;
   state.out += bytes;
   if (state.out.size() >= kFlushAt) flush();
 }
@@ -121,6 +137,7 @@ void bring_up() {
 int emulation() { return od_control.user_emulation; }
 
 [[noreturn]] void end_with(const char* line) {
+  settle_unfinished();
   send(line);
   od_exit(0, false);
 }
@@ -163,6 +180,7 @@ int64_t tell_time_left(int64_t now) {
 // The next key; ends the door when the caller idles too long or runs out of
 // BBS time meanwhile.
 int wait_key() {
+  if (state.settling) od_exit(0, false);
   flush();
   int64_t idle_since = state.clk->now_ms();
   bool warned = false;

@@ -16,6 +16,12 @@ struct od_control_t {
   long od_inactivity = 0;             // seconds without a key before the door ends; 0 = never
                                       // (PEWBR_INACTIVITY=n in the environment overrides it)
   void (*od_before_exit)() = nullptr; // called by od_exit before the kit shuts down
+  // Called once when the caller leaves before the door's own end: he hangs
+  // up, or his BBS time or the idle limit ends the door. The door settles
+  // there, with nothing on the screen, what he left unfinished. Its waits
+  // only sleep, and a key wait inside it ends the door. Never called on an
+  // end the door makes itself (od_exit, od_setup_error).
+  void (*od_on_hangup)() = nullptr;
   int od_node = 1;                    // node number, selects DORINFOn.DEF
   bool node_only = false;             // /N was given: a directory gives only the node's DORINFOn.DEF
   bool drop_file_required = false;    // /D or /N was given: no local login

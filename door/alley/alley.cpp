@@ -33,16 +33,17 @@ void draw_alley() {
 }
 
 // One time in ten the caller is shot and loses his cash, and plays on.
+// The cash is gone with the shot, before the pauses that follow it.
 void shot_dead(int pn) {
-  say(12, "\n\r        BANG!");
-  od_sleep(2000);
-  od_clr_scr();
-  od_sleep(1000);
   std::string handle;
   update_stats(pn, [&](common::player& p) {
     handle = p.handle.shown();
     p.money = 0.0f;
   });
+  say(12, "\n\r        BANG!");
+  od_sleep(2000);
+  od_clr_scr();
+  od_sleep(1000);
   od_printf("HELLO, %s, THIS IS GOD!\n\r\n\r", handle.c_str());
   od_disp_str("I send you to do my work on this earth, and what do I find?\n\r");
   od_disp_str("Here you are lying dead on the floor of a crack house!\n\r");

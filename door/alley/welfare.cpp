@@ -123,12 +123,11 @@ void apply_for_welfare(int pn) {
     od_disp_str("\n\r\n\rRight! There must be a better way to make money...\n\r");
   } else {
     od_clr_scr();
+    // The form takes its time however it is filled in.
+    update_stats(pn, [](common::player& p) { p.plytime = fewer(p.plytime, kApplicationMinutes); });
     application form{};
     fill_in_form(form);
-    update_stats(pn, [&](common::player& p) {
-      p.plytime = fewer(p.plytime, kApplicationMinutes);
-      decide(p, form);
-    });
+    update_stats(pn, [&](common::player& p) { decide(p, form); });
   }
   wait_for_key(11, "\n\r\n\rPress any key...");
 }

@@ -52,7 +52,6 @@ void rec_choir(int pn) {
   od_set_attrib(11);
   od_printf("You ask Brother %s to join the choir.\n\r\n\r",
             names[platform::random(static_cast<int>(names.size()))]);
-  od_sleep(kRecruitPauseMs);
   const char* excuse = nos[platform::random(static_cast<int>(nos.size()))];
   od_set_attrib(10);
   recruit answer = recruit::excuse;
@@ -77,6 +76,8 @@ void rec_choir(int pn) {
       answer = recruit::no_room;
     }
   });
+  // The answer is his before the pause in which he may hang up.
+  od_sleep(kRecruitPauseMs);
   switch (answer) {
     case recruit::scandal:
       od_disp_str("He replies, \"You're lucky I'm here at all. Why don't you learn\n\r");
@@ -186,11 +187,13 @@ void fuck(int pn) {
   od_disp_str("stockings and heels you could spear a sinner with.\n\r\n\r");
   od_disp_str("She leans over your desk and whispers, \"Reverend, I've been\n\r");
   od_disp_str("praying about you all day.\"\n\r\n\r");
+  // The scene takes its time whatever he answers: paid before he is asked,
+  // so that every outcome is written whole before its key.
+  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - kSceneMinutes); });
+  ass = true;
   od_disp_str("Do you give in to the temptations of the flesh and\n\r");
   od_disp_str("want to have sex with your secretary?? [Y/N] >");
   if (read_yes_no() == 'Y') getsome(pn);
-  ass = true;
-  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - kSceneMinutes); });
 }
 
 void fuck_boy(int pn) {

@@ -76,7 +76,8 @@ void out_of_time() {
 
 // The plate: r x wardrobe x members x service factor, divided by the
 // scandals when they are fewer, and never less than the least offering.
-void pass_the_plate(int pn) {
+// The day's time ends with it.
+float collect_offering(int pn) {
   const int draw = platform::random(6) + 2;
   float offrin = 0.0f;
   update_stats(pn, [&](common::player& p) {
@@ -89,6 +90,21 @@ void pass_the_plate(int pn) {
     if (offrin < kLeastOffering) offrin = kLeastOffering;
     p.money += offrin;
   });
+  return offrin;
+}
+
+// The slot of the service in progress, for a caller who leaves it.
+int service_slot = 0;
+
+// A service the caller leaves, by hanging up or running out of BBS time or
+// patience, is closed as the plate closes it: there is no walking out of a
+// service. Every access of a service holds the player file alone and waits
+// for nothing while it does, so the door holds no file here.
+void close_left_service() { collect_offering(service_slot); }
+
+void pass_the_plate(int pn) {
+  const float offrin = collect_offering(pn);
+  od_control.od_on_hangup = nullptr;
   od_clr_scr();
   od_disp_str(" This service has netted you ");
   od_set_attrib(10);
@@ -102,10 +118,13 @@ void hold_svc(int pn) {
   healed = false;
   called = false;
   bible_read = false;
+  // The service is open from here: a stale factor is never offered.
+  update_stats(pn, [](common::player& p) { p.svcfact = 0; });
+  service_slot = pn;
+  od_control.od_on_hangup = close_left_service;
   od_clr_scr();
   od_send_file("service");
   od_get_key(true);
-  update_stats(pn, [](common::player& p) { p.svcfact = 0; });
   for (;;) {
     od_clr_scr();
     od_set_attrib(11);

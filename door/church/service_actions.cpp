@@ -103,6 +103,19 @@ int sermon_score(const common::player& p, int t) {
 
 void sermon(int pn) {
   ++preached;
+  // What a sermon costs, its time and the members it bores away, is paid
+  // as it begins: the topic only decides how well it goes down.
+  int drunk = 0;
+  int walkout = 0;
+  update_stats(pn, [&](common::player& p) {
+    drunk = p.drunk;
+    if (preached > 1) {
+      walkout = p.congsize / 10 * preached;
+      if (walkout > p.congsize) walkout = p.congsize - 1;
+      p.congsize = fewer(p.congsize, walkout);
+    }
+    p.plytime = less_time(p.plytime, kSermonMinutes);
+  });
   od_disp_str("What topic would you like to preach about? \n\r\n\r");
   for (int k = 1; k <= 5; ++k) {
     menu_key(10, 11, static_cast<char>('0' + k));
@@ -112,18 +125,9 @@ void sermon(int pn) {
   od_disp_str("\n\rStir 'em up, Rev>");
   const int t = read_choice(1, 5, 10, "\n\r\n\rWhy not try one of the above topics (1 - 5)? >");
   int n = 0;
-  int drunk = 0;
-  int walkout = 0;
   update_stats(pn, [&](common::player& p) {
-    drunk = p.drunk;
     n = sermon_score(p, t);
-    if (preached > 1) {
-      walkout = p.congsize / 10 * preached;
-      if (walkout > p.congsize) walkout = p.congsize - 1;
-      p.congsize = fewer(p.congsize, walkout);
-    }
     p.svcfact = raise_factor(p.svcfact, n);
-    p.plytime = less_time(p.plytime, kSermonMinutes);
   });
   if (t == 2 && drunk > 1) {
     od_disp_str("\n\rGee, that's ironic.\n\r\n\r");
@@ -198,6 +202,10 @@ void bible_reading(int pn) {
 }
 
 void pick_song(int pn) {
+  // The song's time is paid as the choir is asked.
+  update_stats(pn, [](common::player& p) {
+    p.plytime = fewer(p.plytime, kSongMinutes);
+  });
   od_disp_str("What would you like the choir to sing?\n\r\n\r");
   menu_key(10, 11, '0');
   od_disp_str("] Shut up choir\n\r");
@@ -210,9 +218,6 @@ void pick_song(int pn) {
   sung = read_choice(0, 4, 11, "\n\rThe choir director looks confused...>");
   od_set_attrib(13);
   od_disp_str(sung > 0 ? "\n\r\n\rAh, that's a lovely song.\n\r" : "\n\r\n\rThe Choir is now silent.\n\r");
-  update_stats(pn, [](common::player& p) {
-    p.plytime = fewer(p.plytime, kSongMinutes);
-  });
 }
 
 void little_kiddies(int k) {
@@ -284,6 +289,8 @@ void call_sinners(int pn) {
 }
 
 void plead(int pn) {
+  // Pleading takes its time whatever the excuse.
+  update_stats(pn, [](common::player& p) { p.plytime = less_time(p.plytime, kBegMinutes); });
   od_disp_str(" OK, what excuse will you give your congregation?\n\r\n\r");
   for (int k = 1; k <= 5; ++k) {
     menu_key(10, 11, static_cast<char>('0' + k));
@@ -295,7 +302,6 @@ void plead(int pn) {
   update_stats(pn, [&](common::player& p) {
     const int g = 1 - e * (p.rightlvl / 200);
     if (g > 0) p.scandal = fewer(p.scandal, g);
-    p.plytime = less_time(p.plytime, kBegMinutes);
   });
   od_disp_str("You plead with the congregation. Think it'll do any good?");
 }

@@ -19,8 +19,20 @@ constexpr double kCondomPrice = 1.75;
 constexpr int kScandalCap = 25;
 constexpr double kMachineCash = 2025.75;
 
-// The excuse the caller gives when caught: 1..4, or 0 for his own words.
-int ask_excuse() {
+constexpr int kBestExcuse = 4;
+
+void add_scandals(int pn, int n) {
+  if (n == 0) return;
+  update_stats(pn, [&](common::player& p) {
+    p.scandal = static_cast<int16_t>(std::min(p.scandal + n, kScandalCap));
+  });
+}
+
+// Being caught costs 15 - r - the excuse in scandals, the excuse 1..4, or 0
+// for his own words. What the best excuse leaves is his as soon as he is
+// caught, and the rest as soon as his excuse is known.
+void caught(int pn, int r) {
+  add_scandals(pn, 15 - r - kBestExcuse);
   say(14, "\n\rOh, no! You've been caught!\n\r\n\r");
   od_disp_str("A member of your congregation just saw you buy\n\r");
   od_disp_str("that condom!\n\r\n\r");
@@ -32,17 +44,17 @@ int ask_excuse() {
   say(11, "\n\r>");
   int excuse = read_num();
   od_disp_str("\n\r");
-  if (excuse < 1 || excuse > 4) {
+  if (excuse < 1 || excuse > kBestExcuse) excuse = 0;
+  add_scandals(pn, kBestExcuse - excuse);
+  if (excuse == 0) {
     say(11, "OK. Make up your own excuse. This oughtta be good...\n\r");
     say(10, "\n\r>");
     char own_words[80];
     od_input_str(own_words, 79, ' ', 127);
-    excuse = 0;
   }
   od_disp_str("\n\r");
   say(13, "He shakes his head and walks off.\n\r");
   od_disp_str("You wonder if he believed you.\n\r");
-  return excuse;
 }
 
 }  // namespace
@@ -69,12 +81,7 @@ void buy_condoms(int pn) {
     od_disp_str("You put $1.75 into the condom machine and turn the crank.\n\r");
     od_disp_str("Don't you feel safe now?\n\r");
     const int r = platform::random(10);
-    if (r > 6 && congsize > 2) {
-      const int scandals = 15 - r - ask_excuse();
-      update_stats(pn, [&](common::player& p) {
-        p.scandal = static_cast<int16_t>(std::min(p.scandal + scandals, kScandalCap));
-      });
-    }
+    if (r > 6 && congsize > 2) caught(pn, r);
   }
   wait_for_key(10, "\n\r\n\rPress any key...");
 }

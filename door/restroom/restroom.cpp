@@ -171,6 +171,11 @@ void r_masturbate(int pn) {
     wait_for_key(10, "Press any key...");
     return;
   }
+  // Paid as the scene begins: its pauses are waits the caller may hang up in.
+  update_stats(pn, [](common::player& p) {
+    p.plytime = fewer(p.plytime, 30);
+    p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
+  });
   if (rbeatoff == 1) {
     od_disp_str("Here we go again... are you sure this is the best way\n\r");
     od_disp_str("to serve God?\n\r\n\r");
@@ -185,10 +190,6 @@ void r_masturbate(int pn) {
   od_disp_str("Ooooh.....\n\r\n\r");
   od_sleep(1000);
   od_disp_str("Schwwaaaaap! SPLAT!\n\r\n\r");
-  update_stats(pn, [](common::player& p) {
-    p.plytime = fewer(p.plytime, 30);
-    p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
-  });
   ++rbeatoff;
   say(13, "Wasn't that great? Not as much fun as diddling choirboys,\n\r");
   od_disp_str("but at least you didn't get in trouble for it!  For having\n\r");

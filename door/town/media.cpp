@@ -104,6 +104,8 @@ void buy_airtime(int pn, const airtime& a) {
     od_set_attrib(11);
     od_disp_str(a.enough);
   } else {
+    // The visit to the sales department takes its time, hours bought or not.
+    update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 10); });
     const int held = stats.*a.hours;
     show_offer(a, held);
     const int n = ask_hours(a, held);
@@ -113,7 +115,6 @@ void buy_airtime(int pn, const airtime& a) {
     update_stats(pn, [&](common::player& p) {
       const double price = n * static_cast<double>(a.price);
       if (price > p.money || p.*a.hours + n > kMostHours) return;
-      p.plytime = static_cast<int16_t>(p.plytime - 10);
       p.money = static_cast<float>(p.money - price);
       p.*a.hours = static_cast<int16_t>(p.*a.hours + n);
       bought = true;

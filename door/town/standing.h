@@ -8,4 +8,6 @@ void spy(int pn);
 
 // Lists the other players under `heading`, written in `colour`, and asks
 // until one of them is chosen. 0 when nobody else plays (the caller was told).
-int choose_rival(int pn, int colour, const char* heading);
+// `committed`, when given, is called with pn once there is a rival to choose,
+// before the caller is asked: the deed can no longer be called off.
+int choose_rival(int pn, int colour, const char* heading, void (*committed)(int pn) = nullptr);

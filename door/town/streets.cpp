@@ -43,15 +43,14 @@ std::string name_church() {
   return name;
 }
 
-// The money is counted again on the record the purchase changes: another node
-// may have taken some while the church was being named.
+// The church is bought as the caller says yes, the money counted again on
+// the record the purchase changes (another node may have taken some), and
+// then named. A church left unnamed keeps the name the record held.
 void buy_church(int pn, float price) {
-  const std::string name = name_church();
   const int street = stats.street;
   bool bought = false;
   update_stats(pn, [&](common::player& p) {
     if (p.money < price) return;
-    p.churchnam.set(name);
     p.rightlvl = static_cast<int16_t>(std::min(p.rightlvl + street, 1000));
     p.church = static_cast<int16_t>(street);
     p.money -= price;
@@ -62,6 +61,8 @@ void buy_church(int pn, float price) {
     not_enough_money();
     return;
   }
+  const std::string name = name_church();
+  update_stats(pn, [&](common::player& p) { p.churchnam.set(name); });
   od_disp_str("\n\r\n\rOK, the ");
   od_set_attrib(10);
   od_printf("%s", name.c_str());
@@ -81,6 +82,8 @@ float church_price(int street) { return static_cast<float>(street * street * 100
 void move(int pn) {
   od_set_attrib(11);
   od_clr_scr();
+  // A move takes its time wherever it goes.
+  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 5); });
   od_disp_str("\n\rMove to which street? (1 - 99) >");
   od_set_attrib(10);
   int street = read_num();
@@ -89,10 +92,7 @@ void move(int pn) {
     street = read_num();
   }
   od_set_attrib(11);
-  update_stats(pn, [&](common::player& p) {
-    p.street = static_cast<int16_t>(street);
-    p.plytime = static_cast<int16_t>(p.plytime - 5);
-  });
+  update_stats(pn, [&](common::player& p) { p.street = static_cast<int16_t>(street); });
 }
 
 void setup_church(int pn) {

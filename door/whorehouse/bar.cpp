@@ -13,6 +13,10 @@ namespace {
 constexpr int kLastDrink = 10;
 constexpr int kWater = 1;
 constexpr int kCoffee = 10;
+// Water takes this long drunk as it comes or blessed; a sunbeam on the
+// blessing takes longer.
+constexpr int kWaterMinutes = 5;
+constexpr int kSunbeamMinutes = 10;
 
 constexpr const char* kDrinks[] = {"0.   Leave Bar\n\r",
                                    "1.   Water  $5\n\r",
@@ -66,15 +70,15 @@ void bless_water(int pn) {
     od_disp_str("You do feel a little more righteous..and your thirst is gone.\n\r");
     od_set_attrib(10);
     od_disp_str("\n\r\n\rPlease press any key to continue....");
+    pass_time(pn, 0, 5);
     od_get_key(true);
-    pass_time(pn, 5, 5);
     return;
   }
   for (const char* line : kSunbeam) od_disp_str(line);
   od_set_attrib(10);
   od_disp_str("\n\rPress any key to continue.....");
+  pass_time(pn, kSunbeamMinutes - kWaterMinutes, 40);
   od_get_key(true);
-  pass_time(pn, 10, 40);
 }
 
 constexpr const char* kDevilsBrew[] = {
@@ -120,11 +124,15 @@ void buy_drink(int pn) {
 }
 
 // The water is paid for when it is served, before the player decides about
-// the blessing, so the price is checked on the record as it is then.
+// the blessing, so the price is checked on the record as it is then; the
+// time it takes in any case goes with the price.
 void water(int pn) {
   od_clr_scr();
   od_set_attrib(11);
-  if (!pay(pn, kWater, [](common::player&) {})) {
+  const bool served = pay(pn, kWater, [](common::player& p) {
+    p.plytime = static_cast<int16_t>(p.plytime - kWaterMinutes);
+  });
+  if (!served) {
     od_disp_str(kTooPoor);
     od_set_attrib(10);
     od_disp_str("\n\r\n\rPress any key to continue....");
@@ -141,7 +149,6 @@ void water(int pn) {
   od_set_attrib(10);
   od_disp_str("\n\r\n\rPlease press any key to continue....");
   od_get_key(true);
-  pass_time(pn, 5, 0);
 }
 
 void bad_drink(int pn, int drinknum) {

@@ -164,8 +164,8 @@ void shot_at(int pn) {
   guido_fires(kShotAtAim);
   od_set_attrib(10);
   show(kEscape);
-  od_get_key(true);
   update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 90); });
+  od_get_key(true);
 }
 
 constexpr const char* kSwagger[] = {

@@ -74,6 +74,10 @@ GameDir::GameDir(const std::vector<std::string>& reset_args) : path_(make_temp_d
   if (wait_status(pid) != 0) throw std::runtime_error("pbreset failed");
 }
 
+GameDir::GameDir(copy_of copy) : path_(make_temp_dir()) {
+  fs::copy(copy.original.path(), path_, fs::copy_options::recursive);
+}
+
 GameDir::~GameDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);

@@ -20,6 +20,12 @@ class GameDir {
  public:
   // Runs pbreset with the given arguments in a new directory.
   explicit GameDir(const std::vector<std::string>& reset_args = {});
+  // A new directory holding a copy of every file in `original`, for many
+  // runs from the same files without running pbreset for each.
+  struct copy_of {
+    const GameDir& original;
+  };
+  explicit GameDir(copy_of copy);
   ~GameDir();
   GameDir(const GameDir&) = delete;
   GameDir& operator=(const GameDir&) = delete;

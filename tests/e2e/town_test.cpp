@@ -434,13 +434,14 @@ TEST(Purchases, MoneyTakenWhileTheCallerAnswersBuysNothing) {
     const char* prompt;  // the question
     std::string answer;
     const char* refusal;
+    int plytime;  // the sales department's time is taken as it makes its offer
   } rows[] = {
-      {"church", "A", " to you? (Y/N) >", "yHoly\ry", "\n\r\n\rYou don't have enough money!\n\r\n\r"},
+      {"church", "A", " to you? (Y/N) >", "yHoly\ry", "\n\r\n\rYou don't have enough money!\n\r\n\r", 1000},
       {"radio", "E", "How many hours would you like to buy? >", "1\r",
-       "\n\r\n\rYou don't have enough money!\n\r\n\rPress any key..."},
+       "\n\r\n\rYou don't have enough money!\n\r\n\rPress any key...", 990},
       {"TV", "F", "How many hours would you like to buy? >", "1\r",
-       "\n\r\n\rYou don't have enough money!\n\r\n\rPress any key..."},
-      {"supply store", "H", " to you? (y/n) >", "y", "\n\rYou don't have enough money!\n\r"},
+       "\n\r\n\rYou don't have enough money!\n\r\n\rPress any key...", 990},
+      {"supply store", "H", " to you? (y/n) >", "y", "\n\rYou don't have enough money!\n\r", 1000},
   };
   for (const row& c : rows) {
     common::player p = evangelist("Bob");
@@ -461,7 +462,7 @@ TEST(Purchases, MoneyTakenWhileTheCallerAnswersBuysNothing) {
     EXPECT_EQ(after.money, 50.0f) << c.name;
     EXPECT_EQ(after.church, 1) << c.name;
     EXPECT_EQ(after.radtime + after.tvtime + after.wardrobe, 0) << c.name;
-    EXPECT_EQ(after.plytime, 1000) << c.name;
+    EXPECT_EQ(after.plytime, c.plytime) << c.name;
   }
 }
 

@@ -237,6 +237,73 @@ TEST(KitHangUp, CallerGoneEndsAtOnceWithoutSaving) {
   }
 }
 
+int settle_calls = 0;
+bool settled = false;
+// What a door settles for a caller who left: it waits for a file on the way
+// and writes a line nobody will see.
+void settle() {
+  ++settle_calls;
+  platform::retry_wait_ms(2);
+  od_disp_str("unseen");
+  settled = true;
+}
+
+// A caller who leaves before the door's end, by hanging up or by his time or
+// the idle limit, has what he left settled, once and whole; an end the door
+// makes itself settles nothing.
+TEST(KitHangUp, WhatTheCallerLeftIsSettledOnceOnAnEarlyEndOnly) {
+  struct row {
+    const char* name;
+    int minutes;       // BBS time
+    const char* keys;  // '|' a read that times out
+    bool broken;
+    void (*op)();
+    int settlements;
+  } rows[] = {
+      {"end of input waiting for a key", 10, "", false, [] { od_get_key(true); }, 1},
+      {"end of input in a line", 10, "ab", false, [] { char b[8]; od_input_str(b, 5, ' ', '~'); }, 1},
+      {"failed write", 10, "", true, [] { od_disp_str("more"); od_flush(); }, 1},
+      {"hang-up in a pause", 10, "", false, [] { od_sleep(5000); }, 1},
+      {"hang-up in a retry wait", 10, "", false, [] { platform::retry_wait_ms(500); }, 1},
+      {"idle limit", 0, "||", false, [] { od_get_key(true); }, 1},
+      {"BBS time used up", 4, "||||||||", false, [] { od_get_key(true); }, 1},
+      {"the door's own end", 10, "", false, [] { od_exit(0, false); }, 0},
+  };
+  for (const row& r : rows) {
+    timed_session s(300, r.minutes);
+    od_control.od_on_hangup = settle;
+    settle_calls = 0;
+    settled = false;
+    script(s.line, r.keys);
+    s.line.broken = r.broken;
+    EXPECT_EQ(end_status(r.op), 0) << r.name;
+    EXPECT_EQ(settle_calls, r.settlements) << r.name;
+    EXPECT_EQ(settled, r.settlements == 1) << r.name;
+    EXPECT_EQ(s.line.output.find("unseen"), std::string::npos) << r.name;
+    if (r.keys[0] == '|') {
+      EXPECT_NE(s.line.output.find("Returning you to the BBS."), std::string::npos) << r.name;
+    }
+  }
+}
+
+// A settlement that would wait for a key ends the door there instead, without
+// being run again.
+TEST(KitHangUp, SettlementNeverWaitsForTheCaller) {
+  timed_session s(300, 10);
+  settle_calls = 0;
+  od_control.od_on_hangup = [] {
+    ++settle_calls;
+    od_get_key(true);
+    settled = true;
+  };
+  settled = false;
+  script(s.line, "k");
+  EXPECT_EQ(od_get_key(true), 'k');
+  EXPECT_EQ(end_status([] { od_get_key(true); }), 0);
+  EXPECT_EQ(settle_calls, 1);
+  EXPECT_FALSE(settled);
+}
+
 // The caller sees everything written before the door pauses or waits for a
 // file, and the wait takes its full time while he stays.
 TEST(KitWait, PendingOutputIsSentBeforeEveryWait) {
