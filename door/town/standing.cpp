@@ -109,6 +109,19 @@ void show_rival(int victim) {
   counted("Choir has ", stats.choir, " singer", ".\n\r");
 }
 
+// The spy's three minutes and the message that names him are one change.
+void pay_for_spying(int pn, int victim) {
+  player_file_hold players;
+  common::player me = players.read(pn);
+  me.plytime = static_cast<int16_t>(me.plytime - 3);
+  message_queue_hold queue;
+  platform::Change change;
+  queue.stage_post(change, victim, me.handle.str() + " spied on you.");
+  players.stage(change, pn, me);
+  store::commit(change, common::kPlayerFile);
+  stats = me;
+}
+
 }  // namespace
 
 int choose_rival(int pn, int colour, const char* heading, void (*committed)(int pn)) {
@@ -215,15 +228,20 @@ void scores(int /*pn*/) {
   if (upcase(od_get_key(true)) == 'Y') league_standings();
 }
 
-// Spying takes its time once there is someone to spy on, and the victim
-// hears of it before the caller sees what he came for.
+// A caller who leaves once there is someone to spy on still pays the
+// spy's three minutes, as choosing someone would have cost him.
+void charge_spy_left() {
+  update_stats(playnum, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
+}
+
+// The spy's three minutes and the message that names him are one change,
+// made before the caller sees what he came for.
 void spy(int pn) {
-  const int victim = choose_rival(pn, 11, "Which player would you like to spy on?\n\r", [](int slot) {
-    update_stats(slot, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
-  });
+  const int victim = choose_rival(pn, 11, "Which player would you like to spy on?\n\r",
+                                  [](int) { od_control.od_on_hangup = charge_spy_left; });
+  od_control.od_on_hangup = nullptr;
   if (victim == 0) return;
-  getstats(pn);
-  post_message(victim, stats.handle.str() + " spied on you.");
+  pay_for_spying(pn, victim);
   show_rival(victim);
   od_set_attrib(10);
   od_disp_str("\n\rPress any key...");
