@@ -86,20 +86,6 @@ void player_file_hold::stage(platform::Change& change, int pn, const common::pla
 
 namespace {
 
-enum class owners { as_known, other_freed, caller_gone };
-
-// Read on the player file's hold, so that the change is made for the slots'
-// owners of that moment: the caller's own slot must still hold his name (a
-// maintenance run may have deleted him, and a newcomer taken the slot), and
-// another player's slot must not have been freed.
-owners slot_owners(int pn, int other) {
-  const common::name_table names = read_names();
-  for (const int slot : {pn, other})
-    if (slot == playnum && playnum != 0 && !is_callers(names, slot)) return owners::caller_gone;
-  if (other != pn && names[other].empty()) return owners::other_freed;
-  return owners::as_known;
-}
-
 [[noreturn]] void caller_gone() {
   od_setup_error("player slot " + std::to_string(playnum) + " of " + common::kNameFile.name +
                      " no longer holds this caller's name (was he deleted during his visit?); "
@@ -109,18 +95,24 @@ owners slot_owners(int pn, int other) {
 
 }  // namespace
 
+// Read on the player file's hold, so that the change is made for the slots'
+// owners of that moment: the caller's own slot must still hold his name (a
+// maintenance run may have deleted him, and a newcomer taken the slot), and
+// another player's slot must not have been freed.
+bool player_file_hold::owners_known(int pn, int other) {
+  const common::name_table names = read_names();
+  for (const int slot : {pn, other})
+    if (slot == playnum && playnum != 0 && !is_callers(names, slot)) {
+      release();
+      caller_gone();
+    }
+  return other == pn || !names[other].empty();
+}
+
 bool update_two_stats(int pn, int other,
                       const std::function<void(common::player&, common::player&)>& change) {
   player_file_hold file;
-  switch (slot_owners(pn, other)) {
-    case owners::caller_gone:
-      file.release();
-      caller_gone();
-    case owners::other_freed:
-      return false;
-    case owners::as_known:
-      break;
-  }
+  if (!file.owners_known(pn, other)) return false;
   common::player mine = file.read(pn);
   platform::Change both;
   if (other == pn) {

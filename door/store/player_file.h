@@ -32,6 +32,10 @@ class player_file_hold {
   void write(int pn, const common::player& record);
   // Ends the hold early, before the door talks to the caller.
   void release();
+  // Reads the name table on this hold: the caller's slot (playnum) must
+  // still hold his name, or the door ends with a set-up error and nothing
+  // written; false when `other` has become a free slot.
+  bool owners_known(int pn, int other);
   // Adds slot pn's new record to `change`, to be committed while held.
   void stage(platform::Change& change, int pn, const common::player& record);
 

@@ -109,9 +109,11 @@ void show_rival(int victim) {
   counted("Choir has ", stats.choir, " singer", ".\n\r");
 }
 
-// The spy's three minutes and the message that names him are one change.
-void pay_for_spying(int pn, int victim) {
+// The spy's three minutes and the message that names him are one change;
+// false, with nothing changed, when the victim was deleted meanwhile.
+bool pay_for_spying(int pn, int victim) {
   player_file_hold players;
+  if (!players.owners_known(pn, victim)) return false;
   common::player me = players.read(pn);
   me.plytime = static_cast<int16_t>(me.plytime - 3);
   message_queue_hold queue;
@@ -120,6 +122,7 @@ void pay_for_spying(int pn, int victim) {
   players.stage(change, pn, me);
   store::commit(change, common::kPlayerFile);
   stats = me;
+  return true;
 }
 
 }  // namespace
@@ -240,8 +243,7 @@ void spy(int pn) {
   const int victim = choose_rival(pn, 11, "Which player would you like to spy on?\n\r",
                                   [](int) { od_control.od_on_hangup = charge_spy_left; });
   od_control.od_on_hangup = nullptr;
-  if (victim == 0) return;
-  pay_for_spying(pn, victim);
+  if (victim == 0 || !pay_for_spying(pn, victim)) return;
   show_rival(victim);
   od_set_attrib(10);
   od_disp_str("\n\rPress any key...");

@@ -48,7 +48,7 @@ int ask_whore() {
   return w;
 }
 
-enum class outcome { broke, scandal, nabbed };
+enum class outcome { broke, scandal, nabbed, gone };
 
 // The whole deed is one change: the attacker pays the whore's price and a
 // quarter of an hour, and then either the victim takes the scandal (within
@@ -57,6 +57,7 @@ enum class outcome { broke, scandal, nabbed };
 // handle; `stats` holds the attacker's record afterwards.
 outcome attack(int pn, int p, int w, std::string& victim) {
   player_file_hold players;
+  if (!players.owners_known(pn, p)) return outcome::gone;  // the victim was deleted meanwhile
   common::player a = players.read(pn);
   stats = a;
   const float cost = static_cast<float>(1000 * w + 500);
@@ -137,6 +138,8 @@ void choose_whore(int pn, int p) {
         break;
       case outcome::nabbed:
         vice_squad();
+        break;
+      case outcome::gone:
         break;
     }
   }

@@ -184,6 +184,44 @@ TEST(Wire, AFreedSlotReceivesNothing) {
   EXPECT_EQ(dir.player(1).money, 450.0f);
 }
 
+// Sabotage and spying aimed at a player whom maintenance deletes while the
+// caller answers change nothing: no payment, no message, no record.
+TEST(Deeds, AimedAtAFreedSlotChangeNothing) {
+  struct deed {
+    const char* name;
+    std::string keys;     // up to the prompt where the slot is freed
+    const char* prompt;
+    std::string answer;
+    const char* after;  // what the caller sees next
+  };
+  const deed deeds[] = {
+      {"sabotage", kToMenu + "IB3\r", "Choose a Whore to do your dirty work", "1\r", "Press any key"},
+      {"spying", kToMenu + "G", "\n\r\n\r>", "3\r", "]-Spy on another evangelist"},
+  };
+  for (const deed& d : deeds) {
+    GameDir dir;
+    dir.add_caller(1, "Bob", with_money("Bob", 10000.0f));
+    dir.add_player(3, "Carl", evangelist("Carl"));
+    dir.add_player(5, "Dan", evangelist("Dan"));
+    set_days_away(dir, 3, 14);
+    Door bob(dir, {"/D."});
+    bob.type(d.keys);
+    ASSERT_TRUE(bob.wait_for(d.prompt)) << d.name;
+    const common::player before = dir.player(1);
+    EXPECT_EQ(run_pbmaint(dir).status, 0) << d.name;
+    ASSERT_TRUE(dir.names()[3].empty()) << d.name;
+    const auto texts = dir.read_bytes(common::kMessageFile.name);
+    const auto table = dir.read_bytes(common::kRecipientFile.name);
+    bob.type(d.answer);
+    EXPECT_TRUE(bob.wait_for(d.after)) << d.name;
+    EXPECT_EQ(bob.finish().status, 0) << d.name;
+    EXPECT_EQ(dir.player(3), common::blank_player()) << d.name;
+    EXPECT_EQ(dir.player(1), before) << d.name;
+    EXPECT_EQ(dir.read_bytes(common::kMessageFile.name), texts) << d.name;
+    EXPECT_EQ(dir.read_bytes(common::kRecipientFile.name), table) << d.name;
+  }
+}
+
 // What a caller is shown of a game whose texts hold `hostile`.
 std::string shown_with(const std::string& hostile, int emulation) {
   GameDir dir;
