@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "common/game_reset.h"
 #include "common/records.h"
 #include "maint/game_files.h"
 #include "maint/run_day.h"
@@ -150,12 +151,39 @@ command read_command(int argc, char** argv) {
   return command::bad;
 }
 
-// True, and the sysop told so, when the day's run has been made.
-bool already_ran(const maint::run_day_file& run_day, const std::string& day) {
-  if (!run_day.ran_on(day)) return false;
-  std::printf("pbmaint: the maintenance already ran today (%s); use --force to run it again.\n",
-              day.c_str());
-  return true;
+// The exit status when this run must not go ahead, or -1: it goes ahead only
+// on a day later than the last run's. The sysop is told why not.
+int refusal(const maint::run_day_file& run_day, const std::string& day) {
+  const std::string last = run_day.recorded();
+  if (last.empty() || last < day) return -1;
+  if (last == day) {
+    std::printf("pbmaint: the maintenance already ran today (%s); use --force to run it again.\n",
+                day.c_str());
+    return 0;
+  }
+  std::fprintf(stderr,
+               "pbmaint: today is %s, before the day of the last run, %s; check the system "
+               "clock, or use --force to run anyway.\n",
+               day.c_str(), last.c_str());
+  return 1;
+}
+
+// Marks the run present, so that no reset replaces the game under it, after
+// finishing a reset that was cut short.
+void enter_game(platform::LockHolder& mark) {
+  std::string cause;
+  switch (common::enter_game(true, mark, cause)) {
+    case common::entry::present:
+      return;
+    case common::entry::unusable:
+      maint::unusable_file(kPlayerFile);
+    case common::entry::unfinished:
+      std::fprintf(stderr,
+                   "pbmaint: a reset of the game was cut short and cannot be finished (%s); "
+                   "mend the cause and run pbreset --force in the game directory\n",
+                   cause.c_str());
+      std::exit(1);
+  }
 }
 
 }  // namespace
@@ -171,6 +199,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool force = cmd == command::force;
+  platform::LockHolder present;
+  enter_game(present);
   maint::check_files();
   if (const auto probe = platform::probe_locks(kPlayerFile.name);
       probe.support != platform::LockSupport::honoured) {
@@ -182,7 +212,9 @@ int main(int argc, char** argv) {
   }
   maint::run_day_file run_day;
   const std::string day = maint::today();
-  if (!force && already_ran(run_day, day)) return 0;
+  if (!force) {
+    if (const int status = refusal(run_day, day); status >= 0) return status;
+  }
   say("Deleting inactive players...\n\r");
   common::name_table names;
   {
@@ -192,7 +224,9 @@ int main(int argc, char** argv) {
     // one, so our waits for the others below cannot close a circle.
     SharedFile day_file = maint::open_file(kDayFile, Access::read_write, Sharing::deny_write);
     // A run that got in first while we waited has made the day's run.
-    if (!force && already_ran(run_day, day)) return 0;
+    if (!force) {
+      if (const int status = refusal(run_day, day); status >= 0) return status;
+    }
     common::lastonxxx daze = read_daze(day_file);
     names = get_usrnames();
     delete_inactive(daze, names);

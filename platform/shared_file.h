@@ -118,6 +118,10 @@ enum class MarkResult {
 
 // Claims a free presence byte of the player file at `path`.
 MarkResult mark_presence(const std::string& path, LockHolder& mark);
+// The maintenance run's mark: one byte that runs share and a reset's hold
+// covers, so that a reset waits for a run, and a run for a reset; runs are
+// not counted among the doors present.
+MarkResult mark_maintenance(const std::string& path, LockHolder& mark);
 
 // How many doors are present in the game of the player file at `path`:
 // 0 when there is no such file.
@@ -129,8 +133,9 @@ enum class HoldResult {
   failed,    // the file cannot be opened for writing, or holds no locks
 };
 
-// Holds every presence byte of the player file at `path`, so that no door can
-// mark itself present until `hold` is released.
+// Holds every presence byte of the player file at `path`, the maintenance
+// run's too, so that no door or run can mark itself present until `hold` is
+// released.
 HoldResult hold_out_doors(const std::string& path, LockHolder& hold);
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #include "door/store/presence.h"
 
 #include "common/files.h"
+#include "common/game_reset.h"
 #include "door/store/data_files.h"
+#include "kit/od.h"
 #include "platform/shared_file.h"
-#include "platform/timing.h"
 
 namespace store {
 namespace {
@@ -15,19 +16,18 @@ platform::LockHolder presence;
 
 void mark_presence() {
   const common::data_file& file = common::kPlayerFile;
-  for (;;) {
-    switch (platform::mark_presence(file.name, presence)) {
-      case platform::MarkResult::marked:
-        return;
-      case platform::MarkResult::unusable: {
-        const common::file_state state = common::check_file(".", file);
-        data_file_error(file, state == common::file_state::ok ? common::file_state::unreadable
-                                                              : state);
-      }
-      case platform::MarkResult::busy:
-        platform::retry_wait_ms(10);
-        break;
+  std::string cause;
+  switch (common::enter_game(false, presence, cause)) {
+    case common::entry::present:
+      return;
+    case common::entry::unusable: {
+      const common::file_state state = common::check_file(".", file);
+      data_file_error(file,
+                      state == common::file_state::ok ? common::file_state::unreadable : state);
     }
+    case common::entry::unfinished:
+      od_setup_error("a reset of the game was cut short and cannot be finished (" + cause +
+                     "); mend the cause and run pbreset --force in the game directory");
   }
 }
 
