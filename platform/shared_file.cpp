@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
+
+#include "platform/journal.h"
 
 namespace platform {
 namespace {
@@ -214,7 +217,8 @@ SharedFile::SharedFile(SharedFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       access_(other.access_),
       alone_(other.alone_),
-      size_(other.size_) {}
+      size_(other.size_),
+      path_(std::move(other.path_)) {}
 
 SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
   if (this != &other) {
@@ -223,6 +227,7 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
     access_ = other.access_;
     alone_ = other.alone_;
     size_ = other.size_;
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -247,6 +252,7 @@ OpenResult SharedFile::open(const std::string& path, Access access, Sharing shar
   access_ = access;
   alone_ = writable && sharing == Sharing::deny_read_write;
   size_ = size;
+  path_ = path;
   return r;
 }
 
@@ -274,8 +280,23 @@ bool SharedFile::unlock(uint64_t offset, uint64_t length) {
           set_lock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)));
 }
 
+namespace {
+
+// A change that cannot be finished is the sysop's to mend: its cause goes to
+// standard error, and the transfer fails like any failed transfer.
+bool settled(const std::string& path) {
+  std::string error;
+  if (journal::settle(path, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+  errno = EIO;
+  return false;
+}
+
+}  // namespace
+
 bool SharedFile::read_at(uint64_t offset, std::span<uint8_t> buf) const {
   if (!is_open() || access_ == Access::write || !fits_off_t(offset, buf.size())) return false;
+  if (!settled(path_)) return false;
   for (size_t done = 0; done < buf.size();) {
     const ssize_t n = ::pread(fd_, buf.data() + done, buf.size() - done,
                               static_cast<off_t>(offset + done));
@@ -294,6 +315,7 @@ bool SharedFile::write_at(uint64_t offset, std::span<const uint8_t> buf) {
   if (end < 0 || offset > static_cast<uint64_t>(end) ||
       buf.size() > static_cast<uint64_t>(end) - offset)
     return false;
+  if (!settled(path_)) return false;
   for (size_t done = 0; done < buf.size();) {
     const ssize_t n = ::pwrite(fd_, buf.data() + done, buf.size() - done,
                                static_cast<off_t>(offset + done));
@@ -302,6 +324,13 @@ bool SharedFile::write_at(uint64_t offset, std::span<const uint8_t> buf) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool SharedFile::sync() {
+  int rc;
+  do rc = is_open() ? ::fdatasync(fd_) : -1;
+  while (rc < 0 && errno == EINTR);
+  return rc == 0;
 }
 
 namespace {

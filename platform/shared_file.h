@@ -62,14 +62,19 @@ class SharedFile {
 
   // Transfer exactly buf.size() bytes at offset. Reading needs read access,
   // writing needs write access and never goes past the end of the file.
+  // Either first finishes a change a dead process left half-made in the file
+  // (journal::settle); a change that cannot be finished fails the transfer.
   bool read_at(uint64_t offset, std::span<uint8_t> buf) const;
   bool write_at(uint64_t offset, std::span<const uint8_t> buf);
+  // Flushes the file's data to the disk (fdatasync).
+  bool sync();
 
  private:
   int fd_ = -1;
   Access access_ = Access::read;
   bool alone_ = false;  // no other open can coexist with this one
   int64_t size_ = -1;
+  std::string path_;
 };
 
 // The start-up probe: whether the filesystem of the existing file at `path`
