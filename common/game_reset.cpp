@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/files.h"
+#include "platform/journal.h"
 #include "platform/timing.h"
 
 namespace common {
@@ -51,8 +52,10 @@ bool finish_reset(std::string& cause) {
   if (set.fd < 0) return errno == ENOENT || fail(cause, kResetSet);
   const descriptor game{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (game.fd < 0) return fail(cause, "the game directory");
-  // The player file last: a door marks its presence there, and so finds the
-  // old game, held by the reset, until every other file is new.
+  // The journal first (the old one's changes belong to the old game), the
+  // player file last: a door marks its presence there, and so finds the old
+  // game, held by the reset, until every other file is new.
+  if (!move_into_place(set.fd, game.fd, platform::kJournalFile, cause)) return false;
   for (auto file = kDataFiles.rbegin(); file != kDataFiles.rend(); ++file)
     if (!move_into_place(set.fd, game.fd, file->name, cause)) return false;
   if (::fsync(game.fd) != 0) return fail(cause, "cannot flush the game directory");

@@ -1,5 +1,6 @@
 #pragma once
-// A reset replaces the seven data files as one set. The new files are built
+// A reset replaces the seven data files, and the journal of changes to them
+// (platform/journal.h), as one set. The new files are built
 // and flushed in a directory of their own, which is then renamed to
 // kResetSet: from that rename on, the new game is decided, and the set is
 // moved into place file by file, by the reset or, when it was cut short, by

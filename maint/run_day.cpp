@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::size_t kDayLength = 10;  // "YYYY-MM-DD"
 
-// "YYYY-MM-DD\n"
-std::string line_of(const std::string& day) { return day + "\n"; }
-
 bool is_day(const std::string& text) {
   if (text.size() != kDayLength) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -30,17 +27,15 @@ bool is_day(const std::string& text) {
   return true;
 }
 
+// Tells the sysop on standard error why the file cannot be used, and ends
+// the run before anything is changed.
 [[noreturn]] void give_up(const char* what) {
-  cannot_keep_day(what);
+  std::fprintf(stderr, "pbmaint: cannot %s %s, which keeps the date of the last run: %s\n", what,
+               kRunDayFile, std::strerror(errno));
   std::exit(1);
 }
 
 }  // namespace
-
-void cannot_keep_day(const char* what) {
-  std::fprintf(stderr, "pbmaint: cannot %s %s, which keeps the date of the last run: %s\n", what,
-               kRunDayFile, std::strerror(errno));
-}
 
 std::string today() {
   if (const char* set = std::getenv("PEWBR_TODAY"); set != nullptr && is_day(set)) return set;
@@ -77,12 +72,6 @@ std::string run_day_file::recorded() const {
   if (n != static_cast<ssize_t>(kDayLength + 1) || got[kDayLength] != '\n') return "";
   const std::string day(got.data(), kDayLength);
   return is_day(day) ? day : "";
-}
-
-bool run_day_file::record(const std::string& day) {
-  const std::string line = line_of(day);
-  return ::pwrite(fd_, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size()) &&
-         ::ftruncate(fd_, static_cast<off_t>(line.size())) == 0;
 }
 
 }  // namespace maint

@@ -1,6 +1,6 @@
 #pragma once
-// The calendar day of the last maintenance run, kept in a small file of its
-// own beside the data files. A run goes ahead only on a day later than the
+// The calendar day of the last maintenance run, "YYYY-MM-DD\n", kept in a
+// small file of its own beside the data files. A run goes ahead only on a day later than the
 // recorded one, unless the sysop insists.
 
 #include <string>
@@ -13,9 +13,6 @@ inline constexpr const char* kRunDayFile = "pbmaint.day";
 // environment sets it instead (a test setting, like PEWBR_SEED).
 std::string today();
 
-// Tells the sysop on standard error that the file could not be used.
-void cannot_keep_day(const char* what);
-
 class run_day_file {
  public:
   // Opens the file, making it on the first run, and makes sure the date can
@@ -27,10 +24,9 @@ class run_day_file {
   run_day_file& operator=(const run_day_file&) = delete;
 
   // The recorded day, "YYYY-MM-DD"; empty when none is recorded or the file
-  // holds anything but one such line.
+  // holds anything but one such line. The day's change writes the new date
+  // (the journal, by the file's name).
   std::string recorded() const;
-  // False when the date could not be written.
-  bool record(const std::string& day);
 
  private:
   int fd_ = -1;

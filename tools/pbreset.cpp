@@ -23,6 +23,7 @@
 
 #include "common/files.h"
 #include "common/game_reset.h"
+#include "platform/journal.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
 
@@ -104,6 +105,8 @@ bool remove_build() {
   for (const auto& file : common::kDataFiles)
     if (::unlinkat(dir.fd, file.name, 0) != 0 && errno != ENOENT)
       return report("cannot remove", kBuildDir);
+  if (::unlinkat(dir.fd, platform::kJournalFile, 0) != 0 && errno != ENOENT)
+    return report("cannot remove", kBuildDir);
   return ::rmdir(kBuildDir) == 0 || report("cannot remove", kBuildDir);
 }
 
@@ -118,26 +121,34 @@ bool build_file(int dir, const common::data_file& file, int delete_days) {
   return true;
 }
 
-// The seven new files, flushed, in the build directory, itself flushed.
+// The seven new files and an empty journal, flushed, in the build
+// directory, itself flushed.
 bool build_game(const descriptor& dir, int delete_days) {
   for (const auto& file : common::kDataFiles)
     if (!build_file(dir.fd, file, delete_days)) return false;
+  std::string error;
+  if (!platform::journal::create_fresh(std::string(kBuildDir) + "/" + platform::kJournalFile,
+                                       error)) {
+    std::fprintf(stderr, "pbreset: %s\n", error.c_str());
+    return false;
+  }
   return ::fsync(dir.fd) == 0 || report("cannot flush", kBuildDir);
+}
+
+bool replaceable(const char* name) {
+  struct stat st {};
+  if (::lstat(name, &st) != 0) return errno == ENOENT || report("cannot write", name);
+  if (!S_ISDIR(st.st_mode)) return true;
+  errno = EISDIR;
+  return report("cannot write", name);
 }
 
 // A rename cannot put a file over a directory: what would stop the set
 // half-way is refused before it is decided.
 bool targets_replaceable() {
-  for (const auto& file : common::kDataFiles) {
-    struct stat st {};
-    if (::lstat(file.name, &st) != 0) {
-      if (errno != ENOENT) return report("cannot write", file.name);
-    } else if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return report("cannot write", file.name);
-    }
-  }
-  return true;
+  for (const auto& file : common::kDataFiles)
+    if (!replaceable(file.name)) return false;
+  return replaceable(platform::kJournalFile);
 }
 
 // The rename of the build to the set decides the new game; the flush of the
