@@ -98,9 +98,12 @@ bool report(const char* what, const char* name) {
 }
 
 // A build left by a reset that was cut short before its set was complete:
-// it was never the game, and goes. unlinkat never follows a link.
+// it was never the game, and goes. Anything else at its name (a planted
+// link) goes itself: unlink and unlinkat never follow a link.
 bool remove_build() {
   const descriptor dir{::open(kBuildDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (dir.fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+    return ::unlink(kBuildDir) == 0 || report("cannot remove", kBuildDir);
   if (dir.fd < 0) return errno == ENOENT || report("cannot remove", kBuildDir);
   for (const auto& file : common::kDataFiles)
     if (::unlinkat(dir.fd, file.name, 0) != 0 && errno != ENOENT)

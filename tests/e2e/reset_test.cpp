@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,14 +143,49 @@ TEST(Reset, BadArgumentsChangeNothing) {
   EXPECT_EQ(dir.snapshot(), before);
 }
 
+// A file that cannot be replaced stops the reset before the new game is
+// decided: the old game stays whole and nothing of the new one is left.
 TEST(Reset, AFileThatCannotBeWrittenIsReported) {
   GameDir dir;
-  fs::remove(dir.file("pewbr.dat"));
-  fs::create_directory(dir.file("pewbr.dat"));
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  fs::remove(dir.file("graph.dat"));
+  fs::create_directory(dir.file("graph.dat"));
+  std::map<std::string, std::vector<uint8_t>> before;
+  for (const auto& f : common::kDataFiles)
+    if (f.name != std::string("graph.dat")) before[f.name] = dir.read_bytes(f.name);
   const Outcome o = reset(dir.path(), {"--force"});
   EXPECT_NE(o.status, 0);
-  EXPECT_NE(o.errors.find("cannot write pewbr.dat"), std::string::npos) << o.errors;
-  EXPECT_FALSE(fs::exists(dir.file(".pewbr.dat.new")));
+  EXPECT_NE(o.errors.find("cannot write graph.dat"), std::string::npos) << o.errors;
+  for (const auto& [name, bytes] : before) EXPECT_EQ(dir.read_bytes(name), bytes) << name;
+  EXPECT_FALSE(fs::exists(dir.file(".pbreset.tmp")));
+  EXPECT_FALSE(fs::exists(dir.file("pbreset.new")));
+}
+
+// Links planted at every name a reset writes (run as root, as a sysop
+// might) are replaced or removed, never followed: the files they point at
+// keep every byte, and the game is a fresh one of regular files.
+TEST(Reset, PlantedLinksAreNeverFollowed) {
+  GameDir dir;
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  const std::string target = dir.path() + ".precious";
+  std::ofstream(target) << "the sysop's own file\n";
+  chmod(target.c_str(), 0600);
+  std::vector<std::string> names{".pbreset.tmp", "msg.dat", "pewbr.jnl"};
+  for (const auto& f : common::kDataFiles) names.push_back(std::string(".") + f.name + ".new");
+  for (const auto& name : names) {
+    fs::remove(dir.file(name));
+    fs::create_symlink(target, dir.file(name));
+  }
+  const Outcome o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 0) << o.errors;
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the sysop's own file\n");
+  for (const auto& f : common::kDataFiles) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file(f.name)))) << f.name;
+    EXPECT_EQ(dir.read_bytes(f.name), common::fresh_content(f, common::kDefaultDeleteDays))
+        << f.name;
+  }
+  fs::remove(target);
 }
 
 }  // namespace
