@@ -2,7 +2,9 @@
 // own, a filler file takes every free byte, and the change runs. Nothing may
 // be half-applied: after the filler is gone and the next program has run,
 // the game is in the state before or after the change; a change not made is
-// reported on standard error, and pbmaint and pbreset exit with status 1.
+// reported on standard error, and pbmaint and pbreset then exit with status
+// 1. (A change that needs no new room, such as a door's record written in
+// place, may still be made.)
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -10,10 +12,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "platform/journal.h"
 #include "tests/crash/crash_support.h"
 
 namespace crash {
@@ -68,7 +72,7 @@ bool fill(const std::string& dir) {
 
 struct Expectation {
   const char* scenario;
-  bool status_one;  // the program must exit with status 1 (pbmaint, pbreset)
+  bool status_one;  // status 1 when the change was not made, else 0 (pbmaint, pbreset)
 };
 
 int check_scenario(const Scenario& s, const Expectation& e) {
@@ -82,7 +86,16 @@ int check_scenario(const Scenario& s, const Expectation& e) {
     return 1;
   }
   const std::string game = disk.path() + "/game";
-  fs::copy(refs.prepared, game, fs::copy_options::recursive);
+  // The data files whole, the journal sparse as pbreset leaves it: its
+  // entries take room as they are used.
+  const std::string journal = "/" + std::string(platform::kJournalFile);
+  const std::string copy = "cp -a --sparse=never " + refs.prepared + " " + game +
+                           " && cp --sparse=always " + refs.prepared + journal + " " + game +
+                           journal;
+  if (std::system(copy.c_str()) != 0) {
+    std::fprintf(stderr, "full-disk: %s: cannot copy the game onto the tmpfs\n", s.name.c_str());
+    return 1;
+  }
   if (!fill(game)) {
     std::fprintf(stderr, "full-disk: %s: the disk did not fill\n", s.name.c_str());
     return 1;
@@ -92,8 +105,9 @@ int check_scenario(const Scenario& s, const Expectation& e) {
   fs::remove(disk.path() + "/filler");
   const bool made = s.state(game) != s.state(refs.prepared);
   int violations = check_after(s, refs, game, "a full disk") ? 0 : 1;
-  if (e.status_one && r.status != 1) {
-    std::fprintf(stderr, "full-disk: %s: status %d, not 1\n", s.name.c_str(), r.status);
+  if (e.status_one && r.status != (made ? 0 : 1)) {
+    std::fprintf(stderr, "full-disk: %s: status %d with the change %s\n", s.name.c_str(),
+                 r.status, made ? "made" : "not made");
     ++violations;
   }
   if (!made && r.errors.empty()) {

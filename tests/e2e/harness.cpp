@@ -374,9 +374,11 @@ Result run_program(const GameDir& dir, const std::string& program,
 Result run_command(const std::string& dir, const std::vector<std::string>& argv,
                    const std::vector<std::string>& env, const std::string& input,
                    std::chrono::milliseconds limit) {
-  const std::string in_path = dir + ".in";
-  const std::string out_path = dir + ".out";
-  const std::string err_path = dir + ".err";
+  // In the temporary directory, not beside `dir`: that may be a full disk.
+  const std::string side = make_temp_dir();
+  const std::string in_path = side + "/in";
+  const std::string out_path = side + "/out";
+  const std::string err_path = side + "/err";
   std::ofstream(in_path, std::ios::binary) << input;
   const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -406,9 +408,8 @@ Result run_command(const std::string& dir, const std::vector<std::string>& argv,
   r.screen.assign(std::istreambuf_iterator<char>(o), {});
   std::ifstream e(err_path, std::ios::binary);
   r.errors.assign(std::istreambuf_iterator<char>(e), {});
-  unlink(in_path.c_str());
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
+  std::error_code ec;
+  fs::remove_all(side, ec);
   return r;
 }
 
