@@ -1,5 +1,6 @@
 // The changes on a full disk: the game is copied onto a small tmpfs of its
-// own, a filler file takes every free byte, and the change runs. Nothing may
+// own, a filler file takes every free byte (or all but 16 KiB, room for a
+// few small files and not for all), and the change runs. Nothing may
 // be half-applied: after the filler is gone and the next program has run,
 // the game is in the state before or after the change; a change not made is
 // reported on standard error, and pbmaint and pbreset then exit with status
@@ -55,9 +56,9 @@ class SmallDisk {
   std::string error_;
 };
 
-// Takes every free byte of the filesystem of `dir`; false when nothing could
-// be taken or the disk did not fill.
-bool fill(const std::string& dir) {
+// Takes every free byte of the filesystem of `dir` but `left`; false when
+// the disk did not fill.
+bool fill(const std::string& dir, off_t left) {
   const std::string filler = dir + "/../filler";
   const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -65,7 +66,8 @@ bool fill(const std::string& dir) {
   ssize_t n;
   while ((n = ::write(fd, block.data(), block.size())) > 0) {
   }
-  const bool full = n < 0 && errno == ENOSPC;
+  bool full = n < 0 && errno == ENOSPC;
+  if (left > 0) full = full && ::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - left) == 0;
   ::close(fd);
   return full;
 }
@@ -75,7 +77,7 @@ struct Expectation {
   bool status_one;  // status 1 when the change was not made, else 0 (pbmaint, pbreset)
 };
 
-int check_scenario(const Scenario& s, const Expectation& e) {
+int check_scenario(const Scenario& s, const Expectation& e, off_t left) {
   const References refs = references(s);
   SmallDisk disk("4m");
   if (!disk.mounted()) {
@@ -89,14 +91,14 @@ int check_scenario(const Scenario& s, const Expectation& e) {
   // The data files whole, the journal sparse as pbreset leaves it: its
   // entries take room as they are used.
   const std::string journal = "/" + std::string(platform::kJournalFile);
-  const std::string copy = "cp -a --sparse=never " + refs.prepared + " " + game +
-                           " && cp --sparse=always " + refs.prepared + journal + " " + game +
-                           journal;
+  const std::string copy = "cp -a --sparse=never " + refs.prepared + " " + game + " && if [ -e " +
+                           refs.prepared + journal + " ]; then cp --sparse=always " +
+                           refs.prepared + journal + " " + game + journal + "; fi";
   if (std::system(copy.c_str()) != 0) {
     std::fprintf(stderr, "full-disk: %s: cannot copy the game onto the tmpfs\n", s.name.c_str());
     return 1;
   }
-  if (!fill(game)) {
+  if (!fill(game, left)) {
     std::fprintf(stderr, "full-disk: %s: the disk did not fill\n", s.name.c_str());
     return 1;
   }
@@ -115,8 +117,9 @@ int check_scenario(const Scenario& s, const Expectation& e) {
                  s.name.c_str());
     ++violations;
   }
-  std::printf("  %-13s on a full disk: status %d, change %s, %d violations; says: %s",
-              s.name.c_str(), r.status, made ? "made" : "not made", violations,
+  std::printf("  %-13s %6lld bytes left: status %d, change %s, %d violations; says: %s",
+              s.name.c_str(), static_cast<long long>(left), r.status, made ? "made" : "not made",
+              violations,
               r.errors.empty() ? "nothing\n" : r.errors.c_str());
   return violations;
 }
@@ -129,7 +132,8 @@ int full_disk_main() {
   int violations = 0;
   for (const Scenario& s : scenarios())
     for (const Expectation& e : expected)
-      if (s.name == e.scenario) violations += check_scenario(s, e);
+      if (s.name == e.scenario)
+        for (const off_t left : {0, 16384}) violations += check_scenario(s, e, left);
   std::printf("full-disk violations: %d\n", violations);
   return violations == 0 ? 0 : 1;
 }
