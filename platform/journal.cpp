@@ -464,10 +464,7 @@ void withdraw(Header& h, uint64_t seq) {
 // writer's death at any point leaves either a whole entry to apply or a
 // torn one to drop, never a whole one nobody applies.
 bool commit_journalled(const Change& change, std::string& error) {
-  if (journal_fd < 0) {
-    error = std::string(kJournalFile) + ": the journal is not open";
-    return false;
-  }
+  if (journal_fd < 0 && !journal::open(true, error)) return false;
   WriterLock lock(true);
   if (!lock.held()) {
     error = cause("cannot lock it", errno);

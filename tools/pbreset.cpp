@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
   if (!finish("a reset that was cut short cannot be finished")) return 1;
   if (!opts.force && game_exists()) return 1;
   if (!replace_game(opts.delete_days)) return 1;
-  std::printf("A fresh game is ready; players are deleted after %d days away.\n", opts.delete_days);
+  std::printf("A fresh game is ready; players are deleted after %d days away.\n",
+              opts.delete_days);
   return 0;
 }

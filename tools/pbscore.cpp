@@ -23,6 +23,7 @@
 #include "common/records.h"
 #include "common/scoreboard.h"
 #include "kit/colour.h"
+#include "platform/journal.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
 
@@ -251,6 +252,12 @@ int main(int argc, char** argv) {
       return 2;
     case parse::run:
       break;
+  }
+  // A change a dead program left half-made is finished before the board is
+  // read; a game without a journal has none.
+  if (std::string error; !platform::journal::open(false, error)) {
+    std::fprintf(stderr, "pbscore: %s\n", error.c_str());
+    return 1;
   }
   const std::vector<common::player> players = board(opts.slots);
   switch (opts.fmt) {

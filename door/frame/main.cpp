@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   // a reset cut short is finished first, so the files checked are one game.
   store::mark_presence();
   store::check_data_files();
+  store::open_journal();
   od_control.od_inactivity = 30000;
 
   od_send_file("pbintro");

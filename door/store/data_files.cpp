@@ -1,5 +1,6 @@
 #include "door/store/data_files.h"
 
+#include <cstdio>
 #include <string>
 
 #include "kit/od.h"
@@ -28,6 +29,13 @@ void check_data_files() {
     const file_state state = common::check_file(".", file);
     if (state != file_state::ok) data_file_error(file, state);
   }
+}
+
+void open_journal() {
+  std::string error;
+  if (!platform::journal::open(true, error))
+    od_setup_error(error + "; the door's account must be able to make and write it beside the "
+                           "data files (pbreset makes it)");
 }
 
 platform::SharedFile open_data(const common::data_file& file, platform::Access access,
@@ -76,9 +84,26 @@ void read_exact(platform::SharedFile& f, const common::data_file& file, uint64_t
   if (!f.read_at(offset, buf)) transfer_failed(f, file);
 }
 
+void stage(platform::Change& change, platform::SharedFile& f, const common::data_file& file,
+           uint64_t offset, std::span<const uint8_t> bytes) {
+  change.write(file.name, offset, bytes, &f);
+}
+
+void commit(const platform::Change& change, const common::data_file& file) {
+  std::string error;
+  if (platform::journal::commit(change, error)) return;
+  std::fprintf(stderr, "pewbr: %s\n", error.c_str());
+  // No file stays held while the caller is told.
+  for (const auto& image : change.images())
+    if (image.through != nullptr) image.through->close();
+  data_file_error(file, file_state::unreadable);
+}
+
 void write_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                  std::span<const uint8_t> buf) {
-  if (!f.write_at(offset, buf)) transfer_failed(f, file);
+  platform::Change change;
+  stage(change, f, file, offset, buf);
+  commit(change, file);
 }
 
 void read_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
@@ -90,7 +115,7 @@ void read_region(platform::SharedFile& f, const common::data_file& file, uint64_
 void write_region(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                   std::span<const uint8_t> buf) {
   lock_region(f, offset, buf.size());
-  if (!f.write_at(offset, buf)) transfer_failed(f, file);
+  write_exact(f, file, offset, buf);
 }
 
 }  // namespace store

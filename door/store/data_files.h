@@ -3,6 +3,7 @@
 // retried while another node holds the file, as each access asks.
 
 #include "common/files.h"
+#include "platform/journal.h"
 #include "platform/shared_file.h"
 
 namespace store {
@@ -33,6 +34,15 @@ void read_exact(platform::SharedFile& f, const common::data_file& file, uint64_t
 void write_exact(platform::SharedFile& f, const common::data_file& file, uint64_t offset,
                  std::span<const uint8_t> buf);
 
+// Adds to `change` the bytes at `offset` of `file`, to be written through
+// `f`, which must hold them (alone, or by a region lock) until the commit.
+void stage(platform::Change& change, platform::SharedFile& f, const common::data_file& file,
+           uint64_t offset, std::span<const uint8_t> bytes);
+// Makes `change` whole or not at all. A change that cannot be made (a full
+// disk, a failed flush) ends the door like a damaged `file`, its cause on
+// standard error; nothing made before is lost.
+void commit(const platform::Change& change, const common::data_file& file);
+
 // One locked transfer: lock, then read or write. The lock lasts until the
 // handle closes, which drops it with the file: every access closes right
 // after its transfers, and the handle's own later locks merge with it.
@@ -44,6 +54,10 @@ void write_region(platform::SharedFile& f, const common::data_file& file, uint64
 // Every data file must exist with its proper size, and be writable, before a
 // visit touches any.
 void check_data_files();
+// Opens the game's journal, making it in a game set up without one, and
+// finishes what a process that died left half-made. A journal that cannot
+// be had is a set-up error.
+void open_journal();
 
 // A set-up error: tells the sysop which file is missing or damaged and what
 // to do, and ends the door without writing anything.

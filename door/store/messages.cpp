@@ -53,13 +53,6 @@ int next_msg(const common::recipient_table& table) {
   return -1;
 }
 
-void wrt_msg(int mesg) {
-  auto f = store::open_data(kMessageFile, Access::write, Sharing::deny_write, store::kWaitForever);
-  store::write_region(f, kMessageFile, msg_offset(mesg),
-                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(message.bytes.data()),
-                                               kMessageSize));
-}
-
 void get_msg(int mesg) {
   auto f = store::open_data(kMessageFile, Access::read, Sharing::deny_read_write, kGetPolicy);
   store::read_region(f, kMessageFile, msg_offset(mesg),
@@ -67,16 +60,31 @@ void get_msg(int mesg) {
                                         kMessageSize));
 }
 
-void post_message(int to, std::string_view text) {
-  auto f = store::open_data(kRecipientFile, Access::read_write, Sharing::deny_read_write,
-                            store::kWaitForever);
-  read_table(f);
+message_queue_hold::message_queue_hold()
+    : table_(store::open_data(kRecipientFile, Access::read_write, Sharing::deny_read_write,
+                              store::kWaitForever)),
+      texts_(store::open_data(kMessageFile, Access::write, Sharing::deny_write,
+                              store::kWaitForever)) {
+  read_table(table_);
+}
+
+bool message_queue_hold::stage_post(platform::Change& change, int to, std::string_view text) {
   const int mesg = next_msg(who_to);
-  if (mesg < 0) return;
+  if (mesg < 0) return false;
   message.set(text);
-  wrt_msg(mesg);
+  store::lock_region(texts_, msg_offset(mesg), kMessageSize);
+  store::stage(change, texts_, kMessageFile, msg_offset(mesg),
+               std::span(reinterpret_cast<const uint8_t*>(message.bytes.data()), kMessageSize));
   who_to[mesg] = static_cast<int8_t>(to);
-  write_table(f);
+  store::stage(change, table_, kRecipientFile, static_cast<uint64_t>(mesg),
+               std::span(reinterpret_cast<const uint8_t*>(&who_to[mesg]), 1));
+  return true;
+}
+
+void post_message(int to, std::string_view text) {
+  message_queue_hold queue;
+  platform::Change change;
+  if (queue.stage_post(change, to, text)) store::commit(change, kRecipientFile);
 }
 
 void msgdisp(int pn) {

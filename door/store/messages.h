@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "common/records.h"
+#include "platform/journal.h"
+#include "platform/shared_file.h"
 
 // The text of the message being posted or shown.
 extern common::message_text message;
@@ -13,15 +15,29 @@ extern common::recipient_table who_to;
 
 // Lowest free message slot in `who_to`, or -1 when the queue is full.
 int next_msg(const common::recipient_table& table);
-// Stores `message` in message slot mesg.
-void wrt_msg(int mesg);
 // Reads message slot mesg into `message`.
 void get_msg(int mesg);
 
-// Posts `text` (cut to 74 characters) to player slot `to`. The text is in
-// place before the slot is given to the recipient, and the recipient table
-// is held for the whole posting, so a login never shows a half-posted
-// message. A full queue drops the message.
+// The queue held for postings that are committed with other records
+// (sabotage, God's broadcast): the recipient table alone, the texts against
+// other writers. Taken after the player file, if at all, and before any
+// other file.
+class message_queue_hold {
+ public:
+  message_queue_hold();
+  // Adds to `change` the posting of `text` (cut to 74 characters) to player
+  // slot `to`: its text and its recipient. False, with nothing added, when
+  // the queue is full (the message is dropped).
+  bool stage_post(platform::Change& change, int to, std::string_view text);
+
+ private:
+  platform::SharedFile table_;
+  platform::SharedFile texts_;
+};
+
+// Posts `text` (cut to 74 characters) to player slot `to`: its text and its
+// recipient are one change, so a login never shows a half-posted message. A
+// full queue drops the message.
 void post_message(int to, std::string_view text);
 
 // Shows and removes every message waiting for slot pn.

@@ -74,18 +74,25 @@ common::player player_file_hold::read(int pn) { return read_slot(f_, pn); }
 
 void player_file_hold::write(int pn, const common::player& record) { write_slot(f_, pn, record); }
 
+void player_file_hold::stage(platform::Change& change, int pn, const common::player& record) {
+  store::lock_region(f_, slot_offset(pn), kPlayerSize);
+  store::stage(change, f_, kPlayerFile, slot_offset(pn), common::encode_player(record));
+}
+
 void update_two_stats(int pn, int other,
                       const std::function<void(common::player&, common::player&)>& change) {
   player_file_hold file;
   common::player mine = file.read(pn);
+  platform::Change both;
   if (other == pn) {
     change(mine, mine);
   } else {
     common::player theirs = file.read(other);
     change(mine, theirs);
-    file.write(other, theirs);
+    file.stage(both, other, theirs);
   }
-  file.write(pn, mine);
+  file.stage(both, pn, mine);
+  store::commit(both, kPlayerFile);
   stats = mine;
 }
 

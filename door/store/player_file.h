@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/records.h"
+#include "platform/journal.h"
 #include "platform/shared_file.h"
 
 // The current record buffer of the game, as last read.
@@ -22,12 +23,15 @@ void wstats(const common::player& record, int pn);
 
 // The player file held alone, as update_stats holds it, for a change that
 // goes with a change of another file before the hold ends (a new player's
-// registration). Opening retries as getstats does and may end the door.
+// registration, sabotage). Opening retries as getstats does and may end the
+// door.
 class player_file_hold {
  public:
   player_file_hold();
   common::player read(int pn);
   void write(int pn, const common::player& record);
+  // Adds slot pn's new record to `change`, to be committed while held.
+  void stage(platform::Change& change, int pn, const common::player& record);
 
  private:
   platform::SharedFile f_;
@@ -40,8 +44,8 @@ class player_file_hold {
 void update_stats(int pn, const std::function<void(common::player&)>& change);
 
 // The same for a deed between two players (a wire): both slots are read,
-// changed and written within one open of the file, so the deed is made whole
-// or, if the file cannot be had, not at all. When pn and other are one slot,
+// changed and written within one open of the file, and both records are
+// committed as one change, so the deed is made whole or not at all. When pn and other are one slot,
 // both arguments are the same record. `stats` holds pn's record afterwards.
 void update_two_stats(int pn, int other,
                       const std::function<void(common::player& mine, common::player& theirs)>& change);

@@ -26,12 +26,14 @@ common::name_table read_table(platform::SharedFile& f) {
   return common::decode_names(bytes);
 }
 
-void write_entry(platform::SharedFile& f, int pn, const common::name_entry& entry) {
+void stage_entry(platform::Change& change, platform::SharedFile& f, int pn,
+                 const common::name_entry& entry) {
   common::name_table one{};
   one[0] = entry;
   const auto bytes = common::encode_names(one);
-  store::write_region(f, kNameFile, static_cast<uint64_t>(pn) * kNameSize,
-                      std::span<const uint8_t>(bytes.data(), kNameSize));
+  const uint64_t offset = static_cast<uint64_t>(pn) * kNameSize;
+  store::lock_region(f, offset, kNameSize);
+  store::stage(change, f, kNameFile, offset, std::span<const uint8_t>(bytes.data(), kNameSize));
 }
 
 common::name_table load_table() {
@@ -101,11 +103,14 @@ void get_usernames() { usernames = load_table(); }
 
 void wrt_usrnames(int pn) {
   auto f = store::open_data(kNameFile, Access::write, Sharing::deny_read_write, store::kWaitForever);
-  write_entry(f, pn, usrnames[pn]);
+  platform::Change change;
+  stage_entry(change, f, pn, usrnames[pn]);
+  store::commit(change, kNameFile);
 }
 
 // The player file first: while another node holds it the door may give up,
-// and then nothing is written and nothing else is held.
+// and then nothing is written and nothing else is held. The handle and the
+// name are one change.
 int register_player(std::string_view user_name, int wanted, std::string_view handle) {
   player_file_hold players;
   auto f = store::open_data(kNameFile, Access::read_write, Sharing::deny_read_write,
@@ -117,10 +122,12 @@ int register_player(std::string_view user_name, int wanted, std::string_view han
   if (slot == 0) return 0;
   common::player record = players.read(slot);
   record.handle.set(handle);
-  players.write(slot, record);
-  stats = record;
   usrnames[slot].set(user_name);
-  write_entry(f, slot, usrnames[slot]);
+  platform::Change change;
+  players.stage(change, slot, record);
+  stage_entry(change, f, slot, usrnames[slot]);
+  store::commit(change, kNameFile);
+  stats = record;
   return slot;
 }
 

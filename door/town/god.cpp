@@ -47,13 +47,20 @@ const char* complaint(const common::player& p) {
   return nullptr;
 }
 
-// Every other player with a church of some size hears that pn talked to God.
+// Every other player with a church of some size hears that pn talked to
+// God; the messages are one change. `stats` holds the last record read.
 void broadcast(int pn, const std::string& handle) {
   const std::string text = handle + " talked to God.";
+  bool hears[common::kSlots] = {};
   for (int s = 0; s < common::kSlots; ++s) {
     getstats(s);
-    if (stats.church > kHearsOfGodFrom && s != pn) post_message(s, text);
+    hears[s] = stats.church > kHearsOfGodFrom && s != pn;
   }
+  message_queue_hold queue;
+  platform::Change change;
+  for (int s = 0; s < common::kSlots; ++s)
+    if (hears[s]) queue.stage_post(change, s, text);
+  store::commit(change, common::kRecipientFile);
 }
 
 }  // namespace

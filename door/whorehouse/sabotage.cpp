@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "door/frame/screen.h"
 #include "door/frame/text_helpers.h"
+#include "door/store/data_files.h"
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
 #include "door/town/standing.h"
@@ -46,52 +48,64 @@ int ask_whore() {
   return w;
 }
 
-// Takes the whore's price and a quarter of an hour from the attacker;
-// false, with nothing spent, when he cannot pay.
-bool hire(int pn, int w) {
+enum class outcome { broke, scandal, nabbed };
+
+// The whole deed is one change: the attacker pays the whore's price and a
+// quarter of an hour, and then either the victim takes the scandal (within
+// his record's bounds) with the message that names the attacker, or the
+// vice squad costs the attacker righteousness. `victim` gets the victim's
+// handle; `stats` holds the attacker's record afterwards.
+outcome attack(int pn, int p, int w, std::string& victim) {
+  player_file_hold players;
+  common::player a = players.read(pn);
+  stats = a;
   const float cost = static_cast<float>(1000 * w + 500);
-  bool hired = false;
-  update_stats(pn, [&](common::player& a) {
-    if (cost > a.money) return;
-    a.money -= cost;
-    a.plytime = static_cast<int16_t>(a.plytime - 15);
-    hired = true;
-  });
-  return hired;
+  if (cost > a.money) return outcome::broke;
+  a.money -= cost;
+  a.plytime = static_cast<int16_t>(a.plytime - 15);
+  platform::Change change;
+  std::optional<message_queue_hold> queue;  // held until the commit
+  outcome result = outcome::nabbed;
+  if (platform::random(10 * w) + 1 >= 10) {
+    common::player v = players.read(p);
+    victim = v.handle.str();
+    v.congsize = fewer(v.congsize, w);
+    v.money = std::max(v.money - static_cast<float>(1000 * w), 0.0f);
+    v.scandal = bounded(v.scandal + w, 0, kMostScandals);
+    v.rightlvl = bounded(v.rightlvl - 10 * w, -1000, 1000);
+    players.stage(change, p, v);
+    queue.emplace();
+    queue->stage_post(change, p, a.handle.str().substr(0, kHandleRoom) + std::string(kTail));
+    result = outcome::scandal;
+  } else {
+    a.rightlvl = bounded(a.rightlvl - w, -1000, 1000);
+  }
+  players.stage(change, pn, a);
+  store::commit(change, common::kPlayerFile);
+  stats = a;
+  return result;
 }
 
-// The headline shows the nominal losses; the victim's record keeps within
-// its bounds.
-void scandal(int pn, int p, int w) {
+// The headline shows the nominal losses.
+void scandal(const std::string& victim, int w) {
   od_clr_scr();
   od_set_attrib(14);
   od_disp_str("Oh, man.  What a scandal!!!  Headline news!!\n\r\n\r");
   od_set_attrib(10);
-  getstats(p);
-  od_printf("%s", stats.handle.str().c_str());
+  od_printf("%s", victim.c_str());
   od_set_attrib(11);
   od_disp_str(" was caught in a hotel room with a local \n\r");
   od_disp_str("prostitute!\n\r\n\r");
   od_printf("%d members have left his congregation.\n\r\n\r", w);
   od_disp_str("It's known he has lost ");
   od_printf("at least $%d\n\r", 1000 * w);
-  update_stats(p, [&](common::player& v) {
-    v.congsize = fewer(v.congsize, w);
-    v.money = std::max(v.money - static_cast<float>(1000 * w), 0.0f);
-    v.scandal = bounded(v.scandal + w, 0, kMostScandals);
-    v.rightlvl = bounded(v.rightlvl - 10 * w, -1000, 1000);
-  });
-  getstats(pn);
-  const std::string handle = stats.handle.str().substr(0, kHandleRoom);
-  post_message(p, handle + std::string(kTail));
 }
 
-void vice_squad(int pn, int w) {
+void vice_squad() {
   od_set_attrib(11);
   od_disp_str("Sorry, the whore you hired got nabbed by the vice squad.\n\r");
   od_disp_str("No effect to other player\n\r\n\r");
   od_set_attrib(10);
-  update_stats(pn, [&](common::player& a) { a.rightlvl = bounded(a.rightlvl - w, -1000, 1000); });
 }
 
 }  // namespace
@@ -113,12 +127,17 @@ void choose_whore(int pn, int p) {
   const int w = ask_whore();
   if (w != 0) {
     od_set_attrib(10);
-    if (!hire(pn, w)) {
-      od_disp_str("You don't have enough Money!\n\r\n\r");
-    } else if (platform::random(10 * w) + 1 >= 10) {
-      scandal(pn, p, w);
-    } else {
-      vice_squad(pn, w);
+    std::string victim;
+    switch (attack(pn, p, w, victim)) {
+      case outcome::broke:
+        od_disp_str("You don't have enough Money!\n\r\n\r");
+        break;
+      case outcome::scandal:
+        scandal(victim, w);
+        break;
+      case outcome::nabbed:
+        vice_squad();
+        break;
     }
   }
   od_disp_str("\n\rPress any key.....");
