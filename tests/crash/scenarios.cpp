@@ -72,12 +72,14 @@ Scenario wire() {
             bob.money = 1000.0f;
             dir.add_player(1, "Bob", bob);
             dir.node(1, "Bob");
-            dir.add_player(3, "Carl", e2e::evangelist("Carl"));
+            // Slot 23 spans bytes 4071..4248 of the player file: its write
+            // crosses a page and may come back torn after a power cut.
+            dir.add_player(23, "Carl", e2e::evangelist("Carl"));
             add_bystander(dir);
           },
-          door(1, kToMenu + "IEDB3\r5\rxBXQyx"),
+          door(1, kToMenu + "IEDB23\r5\rxBXQyx"),
           kBystander,
-          [](const std::string& dir) { return money_of(dir, 1) + money_of(dir, 3); }};
+          [](const std::string& dir) { return money_of(dir, 1) + money_of(dir, 23); }};
 }
 
 Scenario sabotage() {
@@ -186,6 +188,8 @@ Scenario maintenance() {
               days.days_since[slot] = static_cast<int16_t>(slot * 2 - 1);
             }
             days.days_since[7] = 14;  // deleted
+            dir.add_player(23, "U23", e2e::evangelist("P23"));  // a record across a page
+            days.days_since[23] = 3;
             dir.set_days(days);
             dir.post(0, 7, "For the one who goes.");
             dir.post(1, 2, "For the one who stays.");
