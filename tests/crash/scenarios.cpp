@@ -131,17 +131,23 @@ Scenario registration() {
           }};
 }
 
+// Saint Sam, sober and rich enough on the last street in his best clothes:
+// God makes him the winner when his choir is full.
+common::player on_the_last_street(int16_t choir) {
+  common::player sam = e2e::evangelist("Saint Sam");
+  sam.church = 99;
+  sam.choir = choir;
+  sam.wardrobe = 10;
+  sam.money = 5000000.0f;
+  return sam;
+}
+
 // Sam's choir is too small: God tells every player with a church above the
 // fifth street.
 Scenario broadcast() {
   return {"god-broadcast",
           [](const GameDir& dir) {
-            common::player sam = e2e::evangelist("Saint Sam");
-            sam.church = 99;
-            sam.choir = 10;
-            sam.wardrobe = 10;
-            sam.money = 5000000.0f;
-            dir.add_player(3, "Sam", sam);
+            dir.add_player(3, "Sam", on_the_last_street(10));
             dir.node(3, "Sam");
             for (const int slot : {1, 2, 9, 12}) {
               common::player p = e2e::evangelist(e2e::numbered("P", slot));
@@ -158,12 +164,7 @@ Scenario broadcast() {
 Scenario win() {
   return {"god-win",
           [](const GameDir& dir) {
-            common::player sam = e2e::evangelist("Saint Sam");
-            sam.church = 99;
-            sam.choir = 99;
-            sam.wardrobe = 10;
-            sam.money = 5000000.0f;
-            dir.add_player(4, "Sam", sam);
+            dir.add_player(4, "Sam", on_the_last_street(99));
             dir.node(4, "Sam");
             add_bystander(dir);
           },
