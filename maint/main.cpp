@@ -44,14 +44,15 @@ void say(const char* line) {
 }
 
 // The four files of the day, each held from its read until the day's change
-// is whole: the day file alone for writing (so a second run waits), the name
-// table and every player record under region locks, the message table alone.
-// Doors hold the player file before the others, and never the day file with
-// another, so these waits cannot close a circle.
+// is whole: the day file alone for writing (so a second run waits), every
+// player record and the name table under region locks, the message table
+// alone. They are taken in that order: a door holds the player file before
+// the name table (a registration) or the message table (a posting), and the
+// day file never with another, so these waits cannot close a circle.
 struct held_game {
   SharedFile day_file;
-  SharedFile names_file;
   SharedFile players_file;
+  SharedFile names_file;
   SharedFile recipients_file;
 };
 
@@ -70,11 +71,6 @@ game_state read_game(held_game& held) {
   std::array<uint8_t, common::kLastonSize> daze{};
   maint::read_exact(held.day_file, kDayFile, 0, daze);
   g.daze = common::decode_laston(daze);
-  held.names_file = maint::open_file(kNameFile, Access::read_write, Sharing::deny_none);
-  maint::lock_region(held.names_file, 0, common::kNameTableSize);
-  std::array<uint8_t, common::kNameTableSize> names{};
-  maint::read_exact(held.names_file, kNameFile, 0, names);
-  g.names = common::decode_names(names);
   held.players_file = maint::open_file(kPlayerFile, Access::read_write, Sharing::deny_none);
   maint::lock_region(held.players_file, 0, static_cast<uint64_t>(kPlayerFile.size));
   for (int pn = 0; pn < common::kSlots; ++pn) {
@@ -82,6 +78,11 @@ game_state read_game(held_game& held) {
     maint::read_exact(held.players_file, kPlayerFile, slot_offset(pn), bytes);
     g.players[pn] = common::decode_player(bytes);
   }
+  held.names_file = maint::open_file(kNameFile, Access::read_write, Sharing::deny_none);
+  maint::lock_region(held.names_file, 0, common::kNameTableSize);
+  std::array<uint8_t, common::kNameTableSize> names{};
+  maint::read_exact(held.names_file, kNameFile, 0, names);
+  g.names = common::decode_names(names);
   held.recipients_file =
       maint::open_file(kRecipientFile, Access::read_write, Sharing::deny_read_write);
   maint::read_exact(held.recipients_file, kRecipientFile, 0, g.who_to);

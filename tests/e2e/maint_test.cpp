@@ -644,6 +644,33 @@ TEST(Concurrency, VisitEndingDuringTheDeletionPassKeepsItsReset) {
   EXPECT_TRUE(dir.names()[2].empty());
 }
 
+// A door registering a newcomer holds the player file, then takes the name
+// table, as a posting takes the message table: the run, holding its files
+// for the whole day, must take them in the same order, or each would wait
+// for the other for ever.
+TEST(Concurrency, ADoorHoldingThePlayerFileCanStillTakeTheOtherTables) {
+  GameDir dir;
+  dir.add_player(1, "Away", seasoned("away"));
+  set_days_away(dir, 1, 20);
+  std::optional<Maint> maint;
+  {
+    SharedFile players = open_alone(dir, "pewbr.dat");
+    maint.emplace(dir);
+    wait_until_started(*maint);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const char* table : {"pbusr.dat", "msgwaits.dat"}) {
+      SharedFile f;
+      const auto deadline = Clock::now() + std::chrono::seconds(2);
+      OpenResult r = OpenResult::conflict;
+      while (r == OpenResult::conflict && Clock::now() < deadline)
+        r = f.open(dir.file(table), Access::read_write, Sharing::deny_read_write);
+      EXPECT_EQ(r, OpenResult::ok) << table << " is held by the run while it waits";
+    }
+  }
+  expect_clean_run(maint->finish());
+  EXPECT_TRUE(dir.names()[1].empty());
+}
+
 TEST(Concurrency, MoneyWiredDuringRunsIsKept) {
   GameDir dir({"--delete-days", "999"});
   constexpr int kPlayers = 3;
