@@ -396,8 +396,12 @@ class maintenance {
  public:
   explicit maintenance(const GameDir& dir) : thread_([this, &dir] {
       while (!stop_) {
-        if (run_program(dir, {PBMAINT_BIN, "--force"}) == 0) ++runs;
-        else ++failures;
+        if (const int status = run_program(dir, {PBMAINT_BIN, "--force"}); status == 0) {
+          ++runs;
+        } else {
+          ++failures;
+          std::printf("PBMAINT FAILED: status %d\n", status);
+        }
         std::this_thread::sleep_for(100ms);
       }
     }) {}
