@@ -57,6 +57,10 @@ struct Tally {
 Tally kill_scenario(const Scenario& s, const References& refs, int limit) {
   Tally t;
   const std::map<std::string, int> calls = count_calls(refs.prepared, s.change, kKinds);
+  if (calls.empty()) {
+    std::fprintf(stderr, "%s: the change made no call to kill\n", s.name.c_str());
+    ++t.violations;
+  }
   for (const auto& [kind, n] : calls) {
     int tried = 0;
     int bad = 0;

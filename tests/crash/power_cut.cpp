@@ -112,7 +112,8 @@ class Record {
         open < space)
       return;
     const std::string pid = l.substr(0, space);
-    const std::string name = l.substr(l.find_first_not_of(' ', space), open - space - 1);
+    const auto start = l.find_first_not_of(' ', space);  // strace pads short ids
+    const std::string name = l.substr(start, open - start);
     const std::vector<std::string> a = arguments(l.substr(open + 1, close - open - 1));
     const std::string result_text = l.substr(close + 4);
     const long result = std::strtol(result_text.c_str(), nullptr, 10);
@@ -417,6 +418,10 @@ Tally power_scenario(const Scenario& s, int sample) {
   for (const auto& entry : start) existing.insert(entry.first);
   const std::vector<Op> ops = record_change(refs, s, existing);
   const std::vector<Piece> pieces = pieces_of(ops);
+  if (pieces.empty()) {
+    std::fprintf(stderr, "%s: no write of the change was recorded\n", s.name.c_str());
+    ++t.violations;
+  }
   std::set<std::string> dirs{""};
   for (const auto& [p, c] : start)
     if (c == kDirMark) dirs.insert(p);
