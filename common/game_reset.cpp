@@ -42,7 +42,9 @@ bool move_into_place(int set, int game, const char* name, std::string& cause) {
     errno = EINVAL;
     return fail(cause, std::string(kResetSet) + "/" + name + " is not a regular file");
   }
-  return ::renameat(set, name, game, name) == 0 || fail(cause, std::string("cannot move ") + name);
+  // Gone meanwhile: another program finishing the same set moved it.
+  return ::renameat(set, name, game, name) == 0 || errno == ENOENT ||
+         fail(cause, std::string("cannot move ") + name);
 }
 
 }  // namespace
