@@ -161,6 +161,50 @@ TEST(Reset, AFileThatCannotBeWrittenIsReported) {
   EXPECT_FALSE(fs::exists(dir.file("pbreset.new")));
 }
 
+// A reset cut short after its new game was decided (the set waits in
+// pbreset.new, some files moved, some not): the next door finishes it before
+// it plays, and plays in the new game whole.
+TEST(Reset, ADecidedResetCutShortIsFinishedByTheNextDoor) {
+  GameDir dir;
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  dir.write_door32("Newbie");
+  GameDir fresh({"--delete-days", "9"});
+  fs::create_directory(dir.file("pbreset.new"));
+  for (const char* name : {"pewbr.dat", "pbusr.dat", "msg.dat"})
+    fs::copy_file(fresh.file(name), dir.file(std::string("pbreset.new/") + name));
+  for (const char* name : {"msgwaits.dat", "pewbr.daz", "pewbr.dpi", "graph.dat", "pewbr.jnl"})
+    fs::copy_file(fresh.file(name), dir.file(name), fs::copy_options::overwrite_existing);
+  const Result r = play(dir, "xxBrother Bob\rxxQy");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_FALSE(fs::exists(dir.file("pbreset.new")));
+  EXPECT_EQ(dir.days().delete_days, 9);
+  EXPECT_EQ(dir.names()[1].str(), "Newbie");
+  EXPECT_TRUE(dir.names()[3].empty());
+}
+
+// A set that cannot be moved into place (a directory where a file belongs)
+// keeps the door and pbmaint off the game, with a set-up error that says
+// what to do; pbreset --force says the same.
+TEST(Reset, AResetThatCannotBeFinishedStopsEveryProgram) {
+  GameDir dir;
+  dir.write_door32("Carl");
+  GameDir fresh;
+  fs::create_directory(dir.file("pbreset.new"));
+  fs::copy_file(fresh.file("graph.dat"), dir.file("pbreset.new/graph.dat"));
+  fs::remove(dir.file("graph.dat"));
+  fs::create_directory(dir.file("graph.dat"));
+  const Result door = play(dir, "xxxx");
+  EXPECT_EQ(door.status, 1);
+  EXPECT_NE(door.errors.find("run pbreset --force"), std::string::npos) << door.errors;
+  const Result maint = run_program(dir, PBMAINT_BIN, {});
+  EXPECT_EQ(maint.status, 1);
+  EXPECT_NE(maint.errors.find("run pbreset --force"), std::string::npos) << maint.errors;
+  const Outcome o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.errors.find("graph.dat"), std::string::npos) << o.errors;
+  EXPECT_TRUE(fs::exists(dir.file("pbreset.new/graph.dat")));
+}
+
 // Links planted at every name a reset writes (run as root, as a sysop
 // might) are replaced or removed, never followed: the files they point at
 // keep every byte, and the game is a fresh one of regular files.
