@@ -29,8 +29,10 @@ int run(const std::string& dir, const Run& r) {
 
 namespace {
 
+// LeakSanitizer's check at exit cannot run under a tracer.
 Run under_strace(const Run& r, const std::vector<std::string>& options) {
   Run s = r;
+  s.env.insert(s.env.begin(), "ASAN_OPTIONS=detect_leaks=0");
   s.argv = {"/usr/bin/env", "strace", "-f", "-qq"};
   s.argv.insert(s.argv.end(), options.begin(), options.end());
   s.argv.push_back("--");

@@ -196,6 +196,7 @@ std::vector<Op> record_change(const References& refs, const Scenario& s,
   WorkDir work(refs.prepared);
   const std::string log = work.path() + ".strace";
   Run traced = s.change;
+  traced.env.insert(traced.env.begin(), "ASAN_OPTIONS=detect_leaks=0");
   traced.argv = {"/usr/bin/env", "strace", "-f", "-qq", "-y", "-xx", "-s", "200000", "-o", log,
                  "-e",
                  "trace=openat,mkdir,pwrite64,write,ftruncate,fsync,fdatasync,rename,renameat,"
