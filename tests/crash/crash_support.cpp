@@ -27,8 +27,6 @@ int run(const std::string& dir, const Run& r) {
   return e2e::run_command(dir, r.argv, r.env, r.input, std::chrono::seconds(60)).status;
 }
 
-namespace {
-
 // LeakSanitizer's check at exit cannot run under a tracer.
 Run under_strace(const Run& r, const std::vector<std::string>& options) {
   Run s = r;
@@ -39,6 +37,8 @@ Run under_strace(const Run& r, const std::vector<std::string>& options) {
   s.argv.insert(s.argv.end(), r.argv.begin(), r.argv.end());
   return s;
 }
+
+namespace {
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string out;

@@ -28,6 +28,9 @@ class WorkDir {
 // Runs `r` in `dir` to its end; its exit status, or 128 + the signal.
 int run(const std::string& dir, const Run& r);
 
+// `r` under strace -f with the given options.
+Run under_strace(const Run& r, const std::vector<std::string>& options);
+
 // `r` under strace, killed with SIGKILL on entering its `n`th `call`.
 Run killed_at(const Run& r, const std::string& call, int n);
 

@@ -195,14 +195,10 @@ std::vector<Op> record_change(const References& refs, const Scenario& s,
                               const std::set<std::string>& existing) {
   WorkDir work(refs.prepared);
   const std::string log = work.path() + ".strace";
-  Run traced = s.change;
-  traced.env.insert(traced.env.begin(), "ASAN_OPTIONS=detect_leaks=0");
-  traced.argv = {"/usr/bin/env", "strace", "-f", "-qq", "-y", "-xx", "-s", "200000", "-o", log,
-                 "-e",
+  const Run traced = under_strace(
+      s.change, {"-y", "-xx", "-s", "200000", "-o", log, "-e",
                  "trace=openat,mkdir,pwrite64,write,ftruncate,fsync,fdatasync,rename,renameat,"
-                 "renameat2,unlinkat",
-                 "--"};
-  traced.argv.insert(traced.argv.end(), s.change.argv.begin(), s.change.argv.end());
+                 "renameat2,unlinkat"});
   run(work.path(), traced);
   Record record(fs::canonical(work.path()).string(), existing);
   std::istringstream lines(read_file(log));
