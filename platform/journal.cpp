@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,9 @@ struct Entry {
 };
 
 int journal_fd = -1;
+// The header's page, mapped shared: a transfer checks the header without a
+// system call.
+const uint8_t* header_map = nullptr;
 SyncLevel sync_level = SyncLevel::normal;
 bool holding = false;  // this process holds the writer's lock
 
@@ -227,22 +231,25 @@ std::array<uint8_t, kHeaderBytes> encode_header(const Header& h) {
 
 enum class HeaderState { ok, blank, foreign, unreadable };
 
-HeaderState read_header(int fd, Header& h) {
-  std::array<uint8_t, kHeaderBytes> b{};
-  const ssize_t n = ::pread(fd, b.data(), b.size(), 0);
-  if (n < 0) return HeaderState::unreadable;
-  if (std::all_of(b.begin(), b.begin() + n, [](uint8_t c) { return c == 0; }))
-    return HeaderState::blank;
-  if (static_cast<std::size_t>(n) < b.size() || std::memcmp(b.data(), kMagic, sizeof kMagic) != 0 ||
-      get32(&b[8]) != kVersion || get32(&b[12]) != kEntryBytes || get32(&b[16]) != kEntries)
+HeaderState decode_header(const uint8_t* b, std::size_t n, Header& h) {
+  if (std::all_of(b, b + n, [](uint8_t c) { return c == 0; })) return HeaderState::blank;
+  if (n < kHeaderBytes || std::memcmp(b, kMagic, sizeof kMagic) != 0 || get32(&b[8]) != kVersion ||
+      get32(&b[12]) != kEntryBytes || get32(&b[16]) != kEntries)
     return HeaderState::foreign;
   h.seq = get64(&b[24]);
   h.applied = get64(&b[32]);
   h.flushed = get64(&b[40]);
   h.mask = get64(&b[48]);
   std::memcpy(h.boot.data(), &b[56], h.boot.size());
-  h.intact = get32(&b[72]) == crc32(std::span(b.data(), 72));
+  h.intact = get32(&b[72]) == crc32(std::span(b, 72));
   return HeaderState::ok;
+}
+
+HeaderState read_header(int fd, Header& h) {
+  std::array<uint8_t, kHeaderBytes> b{};
+  const ssize_t n = ::pread(fd, b.data(), b.size(), 0);
+  if (n < 0) return HeaderState::unreadable;
+  return decode_header(b.data(), static_cast<std::size_t>(n), h);
 }
 
 bool write_header(const Header& h, std::string& error) {
@@ -357,6 +364,21 @@ bool flush_by_name(const std::string& file, std::string& error) {
   return ok;
 }
 
+// Each file of the change once, through the caller's handle where it gave one.
+bool flush_files(const Change& change, std::string& error) {
+  std::set<std::string> done;
+  for (const Change::Image& im : change.images()) {
+    if (!done.insert(im.file).second) continue;
+    if (im.through == nullptr) {
+      if (!flush_by_name(im.file, error)) return false;
+    } else if (!im.through->sync()) {
+      error = im.file + ": cannot flush: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool syncing() { return sync_level != SyncLevel::off; }
 
 // ---- recovery, under the writer's lock
@@ -411,13 +433,12 @@ bool bring_up_to_date(Header& h, std::string& error) {
   return !pending(h) || finish_pending(h, error);
 }
 
-// Before entry `seq` overwrites the slot of entry seq - kEntries, every
-// entry up to seq - 1 must be on the disk in its files.
-bool checkpoint(Header& h, uint64_t seq, std::string& error) {
-  if (seq <= kEntries || seq - kEntries <= h.flushed) return true;
+// Flushes the files of the entries after the last flush point up to
+// `upto`, which becomes the flush point.
+bool flush_through(Header& h, uint64_t upto, std::string& error) {
   if (syncing()) {
     std::set<std::string> files;
-    for (uint64_t s = h.flushed + 1; s < seq; ++s) {
+    for (uint64_t s = h.flushed + 1; s <= upto; ++s) {
       Entry e;
       if (read_entry(s, e) && e.seq == s)
         for (const Change::Image& im : e.images) files.insert(im.file);
@@ -425,16 +446,30 @@ bool checkpoint(Header& h, uint64_t seq, std::string& error) {
     for (const std::string& f : files)
       if (!flush_by_name(f, error)) return false;
   }
-  h.flushed = seq - 1;
+  h.flushed = std::max(h.flushed, upto);
   return true;
 }
 
-// A journal just made is empty: its header is written and it takes its full
-// size (sparse), flushed with the directory that holds it.
+// Before entry `seq` overwrites the slot of entry seq - kEntries, every
+// entry up to seq - 1 must be on the disk in its files. At full they all
+// are, always: a reboot then applies nothing again over a flushed write.
+bool checkpoint(Header& h, uint64_t seq, std::string& error) {
+  if (sync_level != SyncLevel::full && (seq <= kEntries || seq - kEntries <= h.flushed))
+    return true;
+  return flush_through(h, seq - 1, error);
+}
+
+// A journal just made is empty: it takes its full size on the disk at once,
+// so that a full disk later never stops a change in the journal, and is
+// flushed with the directory that holds it.
 bool initialise(int fd, bool made, std::string& error) {
   const auto b = encode_header(Header{0, 0, 0, 0, this_boot(), true});
-  if (!pwrite_all(fd, b.data(), b.size(), 0) ||
-      ::ftruncate(fd, static_cast<off_t>(kFileBytes)) != 0 || (syncing() && !flush(fd))) {
+  const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(kFileBytes));
+  if (err != 0) {
+    error = cause("cannot set it up", err);
+    return false;
+  }
+  if (!pwrite_all(fd, b.data(), b.size(), 0) || (syncing() && !flush(fd))) {
     error = cause("cannot set it up", errno);
     return false;
   }
@@ -491,9 +526,10 @@ bool commit_journalled(const Change& change, std::string& error) {
     withdraw(h, seq);
     return false;
   }
-  const bool full = sync_level == SyncLevel::full;
   for (const Change::Image& im : change.images())
-    if (!apply(im, full, error)) return false;
+    if (!apply(im, false, error)) return false;
+  const bool full = sync_level == SyncLevel::full;
+  if (full && !flush_files(change, error)) return false;
   h.applied = seq;
   if (full && h.flushed == seq - 1) h.flushed = seq;
   return write_header(h, error);
@@ -510,7 +546,11 @@ bool open_locked(bool made, std::string& error) {
   Header h;
   switch (read_header(journal_fd, h)) {
     case HeaderState::ok:
-      return bring_up_to_date(h, error);
+      // At full, what earlier runs at a lower level left unflushed is
+      // flushed now, before any write of ours that a reboot could undo.
+      return bring_up_to_date(h, error) &&
+             (sync_level != SyncLevel::full || h.flushed >= h.applied ||
+              (flush_through(h, h.applied, error) && write_header(h, error)));
     case HeaderState::blank:
       return initialise(journal_fd, made, error);
     case HeaderState::foreign:
@@ -578,20 +618,33 @@ bool open(bool create, std::string& error) {
     }
     if (errno != EEXIST) break;
   }
+  // A reader without the right to write the journal reads as before it.
+  if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) return true;
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = cause(create ? "cannot make or open it" : "cannot open it", fd < 0 ? errno : EINVAL);
+    error = cause(create ? "cannot make or open it" : "cannot open it", fd < 0 ? errno : EINVAL) +
+            "; every program's account must be able to read and write it beside the data "
+            "files (pbreset makes it, or the first program in a game set up without one)";
     if (fd >= 0) ::close(fd);
     return false;
   }
   journal_fd = fd;
   SignalHold signals;
-  if (open_locked(made, error)) return true;
+  if (open_locked(made, error)) {
+    void* map = ::mmap(nullptr, kFirstEntry, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+      header_map = static_cast<const uint8_t*>(map);
+      return true;
+    }
+    error = cause("cannot map it", errno);
+  }
   close();
   return false;
 }
 
 void close() {
+  if (header_map != nullptr) ::munmap(const_cast<uint8_t*>(header_map), kFirstEntry);
+  header_map = nullptr;
   if (journal_fd >= 0) ::close(journal_fd);
   journal_fd = -1;
 }
@@ -605,16 +658,24 @@ bool commit(const Change& change, std::string& error) {
             std::to_string(Change::kMaxBytes) + " an entry holds";
     return false;
   }
+  for (const Change::Image& im : change.images())
+    if (im.file.empty() || im.file.size() > Change::kMaxName ||
+        im.file.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+      error = "'" + im.file + "' is not a file name the journal can hold";
+      return false;
+    }
+  if (!needs_journal(change)) return apply(change.images().front(), sync_level == SyncLevel::full, error);
   SignalHold signals;
-  if (needs_journal(change)) return commit_journalled(change, error);
-  return apply(change.images().front(), sync_level == SyncLevel::full, error);
+  return commit_journalled(change, error);
 }
 
 bool settle(const std::string& file, std::string& error) {
-  if (journal_fd < 0 || holding) return true;
+  if (header_map == nullptr || holding) return true;
   Header h;
-  if (read_header(journal_fd, h) == HeaderState::ok && h.intact && h.boot == this_boot() &&
-      (!pending(h) || (h.mask & name_bit(file)) == 0))
+  std::array<uint8_t, kHeaderBytes> b;
+  std::memcpy(b.data(), header_map, b.size());
+  if (decode_header(b.data(), b.size(), h) == HeaderState::ok && h.intact &&
+      h.boot == this_boot() && (!pending(h) || (h.mask & name_bit(file)) == 0))
     return true;
   // A pending change of our file, a torn read of a header being written, or
   // a reboot: look again under the writer's lock, which a live writer holds

@@ -101,8 +101,10 @@ namespace journal {
 // process left pending, and after a reboot applies again the entries whose
 // data may not have reached the disk. A missing journal is made when
 // `create` is true (a game set up by an older pbreset has none) and is no
-// error otherwise (nothing can be pending in it). False with `error`, for
-// the sysop, when the journal cannot be made, opened or read, or is not one.
+// error otherwise (nothing can be pending in it); without `create`, a
+// journal this process may not write is left closed too (a scoreboard run
+// by a reading account). False with `error`, for the sysop, when the
+// journal cannot be made, opened or read, or is not one.
 bool open(bool create, std::string& error);
 // Closes the journal; a later open() opens it again.
 void close();

@@ -33,9 +33,7 @@ void check_data_files() {
 
 void open_journal() {
   std::string error;
-  if (!platform::journal::open(true, error))
-    od_setup_error(error + "; the door's account must be able to make and write it beside the "
-                           "data files (pbreset makes it)");
+  if (!platform::journal::open(true, error)) od_setup_error(error);
 }
 
 platform::SharedFile open_data(const common::data_file& file, platform::Access access,

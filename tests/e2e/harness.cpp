@@ -196,6 +196,15 @@ void GameDir::set_god(int slot, const common::godxxx& g) const {
 }
 
 Door::Door(const GameDir& dir, const std::vector<std::string>& args, unsigned seed,
+           const std::vector<std::string>& extra_env)
+    : Door({}, dir, args, seed, extra_env) {}
+
+Door::Door(const std::vector<std::string>& wrapper, const GameDir& dir,
+           const std::vector<std::string>& args, unsigned seed)
+    : Door(wrapper, dir, args, seed, {}) {}
+
+Door::Door(const std::vector<std::string>& wrapper, const GameDir& dir,
+           const std::vector<std::string>& args, unsigned seed,
            const std::vector<std::string>& extra_env) {
   int in[2];
   int out[2];
@@ -204,7 +213,8 @@ Door::Door(const GameDir& dir, const std::vector<std::string>& args, unsigned se
   // Beside the game directory, not in it; one file per door.
   err_path_ = dir.path() + ".err-XXXXXX";
   const int err = mkostemp(err_path_.data(), O_CLOEXEC);
-  std::vector<std::string> argv{PEWBR_BIN};
+  std::vector<std::string> argv = wrapper;
+  argv.push_back(PEWBR_BIN);
   argv.insert(argv.end(), args.begin(), args.end());
   // The first of two settings of a variable counts: the extra ones win.
   std::vector<std::string> env = extra_env;

@@ -97,6 +97,10 @@ class Door {
  public:
   Door(const GameDir& dir, const std::vector<std::string>& args, unsigned seed = 1,
        const std::vector<std::string>& extra_env = {});
+  // The same door started by `wrapper` (e.g. strace and its options), which
+  // runs it and ends as it ends.
+  Door(const std::vector<std::string>& wrapper, const GameDir& dir,
+       const std::vector<std::string>& args, unsigned seed = 1);
   ~Door();
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
@@ -119,6 +123,9 @@ class Door {
   pid_t pid() const { return pid_; }
 
  private:
+  Door(const std::vector<std::string>& wrapper, const GameDir& dir,
+       const std::vector<std::string>& args, unsigned seed,
+       const std::vector<std::string>& extra_env);
   Result collect(int status);
 
   pid_t pid_ = -1;
