@@ -28,13 +28,15 @@ constexpr off_t kDeniesRead = kGuard + 2;
 constexpr off_t kHasWrite = kGuard + 3;
 constexpr off_t kDeniesWrite = kGuard + 4;
 constexpr off_t kSharingBytes = 4;
-// Bytes of their own, above the sharing bytes: the start-up probe's, one
-// presence byte per door playing (nodes are numbered up to 255), and the
-// maintenance run's byte above them, shared by runs.
+// Bytes of their own, above the sharing bytes: the start-up probe's, the
+// maintenance run's (shared by runs), and one presence byte per door playing
+// (nodes are numbered up to 255). A reset's hold spans the run's byte to the
+// last presence byte.
 constexpr off_t kProbe = kGuard + 8;
+constexpr off_t kMaintenance = kGuard + 9;
 constexpr off_t kPresence = kGuard + 16;
 constexpr int kPresenceBytes = 256;
-constexpr off_t kMaintenance = kPresence + kPresenceBytes;
+constexpr off_t kHoldBytes = kPresence + kPresenceBytes - kMaintenance;
 
 // The guard is held for a handful of system calls, so a busy guard is worth a
 // few short waits before the caller is told "conflict" (about 1 ms in all).
@@ -461,7 +463,7 @@ HoldResult hold_out_doors(const std::string& path, LockHolder& hold) {
     return errno == ENOENT || errno == EISDIR || errno == EINVAL || errno == ELOOP
                ? HoldResult::held
                : HoldResult::failed;
-  if (!set_lock(fd.fd(), F_WRLCK, kPresence, kPresenceBytes + 1))
+  if (!set_lock(fd.fd(), F_WRLCK, kMaintenance, kHoldBytes))
     return is_conflict(errno) ? HoldResult::conflict : HoldResult::failed;
   if (!still_at(fd.fd(), path)) return HoldResult::conflict;
   hold = std::move(fd);
