@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,6 +47,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+std::string call_name(const std::string& line) {
+  const auto space = line.find(' ');
+  const auto open = line.find('(');
+  if (space == std::string::npos || open == std::string::npos || open < space) return "";
+  const auto start = line.find_first_not_of(' ', space);  // strace pads short ids
+  return line.substr(start, open - start);
+}
+
 Run killed_at(const Run& r, const std::string& call, int n) {
   return under_strace(r, {"-o", "/dev/null", "-e", "trace=" + call, "-e",
                           "inject=" + call + ":signal=KILL:when=" + std::to_string(n)});
@@ -61,10 +68,8 @@ std::map<std::string, int> count_calls(const std::string& prepared, const Run& r
   std::istringstream lines(read_file(log));
   fs::remove(log);
   std::map<std::string, int> calls;
-  const std::regex call(R"(^(?:\d+\s+)?(\w+)\()");
-  std::smatch m;
   for (std::string line; std::getline(lines, line);)
-    if (std::regex_search(line, m, call)) ++calls[m[1]];
+    if (const std::string name = call_name(line); !name.empty()) ++calls[name];
   return calls;
 }
 

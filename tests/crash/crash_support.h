@@ -31,6 +31,10 @@ int run(const std::string& dir, const Run& r);
 // `r` under strace -f with the given options.
 Run under_strace(const Run& r, const std::vector<std::string>& options);
 
+// The system call of a line of strace -f ("PID NAME(ARGS) = RESULT"), or
+// empty when the line is none.
+std::string call_name(const std::string& line);
+
 // `r` under strace, killed with SIGKILL on entering its `n`th `call`.
 Run killed_at(const Run& r, const std::string& call, int n);
 

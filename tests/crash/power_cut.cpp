@@ -105,15 +105,11 @@ class Record {
 
   // One line of strace -f -y -xx: "PID NAME(ARGS) = RESULT[<PATH>]".
   void line(const std::string& l) {
-    const auto space = l.find(' ');
+    const std::string name = call_name(l);
     const auto open = l.find('(');
     const auto close = l.rfind(") = ");
-    if (space == std::string::npos || open == std::string::npos || close == std::string::npos ||
-        open < space)
-      return;
-    const std::string pid = l.substr(0, space);
-    const auto start = l.find_first_not_of(' ', space);  // strace pads short ids
-    const std::string name = l.substr(start, open - start);
+    if (name.empty() || close == std::string::npos) return;
+    const std::string pid = l.substr(0, l.find(' '));
     const std::vector<std::string> a = arguments(l.substr(open + 1, close - open - 1));
     const std::string result_text = l.substr(close + 4);
     const long result = std::strtol(result_text.c_str(), nullptr, 10);
