@@ -620,6 +620,13 @@ bool open(bool create, std::string& error) {
   }
   // A reader without the right to write the journal reads as before it.
   if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) return true;
+  // Kept open for the whole run, it must never be a standard descriptor that
+  // was closed at the start: output meant for the caller would land in it.
+  if (fd >= 0 && fd <= STDERR_FILENO) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    fd = high;
+  }
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = cause(create ? "cannot make or open it" : "cannot open it", fd < 0 ? errno : EINVAL) +
@@ -664,7 +671,8 @@ bool commit(const Change& change, std::string& error) {
       error = "'" + im.file + "' is not a file name the journal can hold";
       return false;
     }
-  if (!needs_journal(change)) return apply(change.images().front(), sync_level == SyncLevel::full, error);
+  if (!needs_journal(change))
+    return apply(change.images().front(), sync_level == SyncLevel::full, error);
   SignalHold signals;
   return commit_journalled(change, error);
 }

@@ -111,14 +111,15 @@ void close();
 // The level read by open().
 SyncLevel level();
 
-// Makes `change` whole or not at all. Signals are held back until it is
-// done, so a signal's exit never splits it. A change of one image that
-// stays within one 4096-byte page is written straight to its file (a single
-// write, which a killed process cannot split); every other change goes
-// through the journal. False, with the cause in `error`, when it failed (a
-// full disk, a failed write or flush): then none of it is applied, or it is
-// whole in the journal and the next transfer of one of its files applies
-// it; nothing committed before is lost.
+// Makes `change` whole or not at all. A change of one image that stays
+// within one 4096-byte page is written straight to its file (a single
+// write, which neither a signal's handler nor a kill can split); every
+// other change goes through the journal, with signals held back until it
+// is done, so that a signal's exit never comes in the middle. False, with
+// the cause in `error`, when it failed (a full disk, a failed write or
+// flush): then none of it is applied, or it is whole in the journal and the
+// next transfer of one of its files applies it; nothing committed before is
+// lost.
 bool commit(const Change& change, std::string& error);
 
 // Called before every transfer of the data file `file` (SharedFile does

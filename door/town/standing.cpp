@@ -4,6 +4,7 @@
 
 #include "common/scoreboard.h"
 #include "door/frame/text_helpers.h"
+#include "door/store/data_files.h"
 #include "door/store/messages.h"
 #include "door/store/player_file.h"
 #include "door/store/user_names.h"
@@ -105,6 +106,19 @@ void show_rival(int victim) {
   od_printf("%d\n\r", stats.rightlvl);
   counted("Congregation has ", stats.congsize, " member", ".\n\r");
   counted("Choir has ", stats.choir, " singer", ".\n\r");
+}
+
+// The spy's three minutes and the message that names him are one change.
+void pay_for_spying(int pn, int victim) {
+  player_file_hold players;
+  common::player me = players.read(pn);
+  me.plytime = static_cast<int16_t>(me.plytime - 3);
+  message_queue_hold queue;
+  platform::Change change;
+  queue.stage_post(change, victim, me.handle.str() + " spied on you.");
+  players.stage(change, pn, me);
+  store::commit(change, common::kPlayerFile);
+  stats = me;
 }
 
 }  // namespace
@@ -213,8 +227,6 @@ void spy(int pn) {
   show_rival(victim);
   od_set_attrib(10);
   od_disp_str("\n\rPress any key...");
-  getstats(pn);
-  post_message(victim, stats.handle.str() + " spied on you.");
-  update_stats(pn, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
+  pay_for_spying(pn, victim);
   od_get_key(true);
 }

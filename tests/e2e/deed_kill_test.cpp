@@ -60,6 +60,13 @@ const deed kDeeds[] = {
        dir.add_player(2, "Vic", evangelist("Victor"));
      },
      kToMenu + "IB2\r10\r", 3002},
+    // Pete spies on Vic: his minutes and the message that names him.
+    {"spying",
+     [](const GameDir& dir) {
+       dir.add_caller(1, "Pete", evangelist("Sneaky Pete"));
+       dir.add_player(2, "Vic", evangelist("Victor"));
+     },
+     kToMenu + "G2\r", 1},
     // Sam, on the last street with a puny choir, displeases God: three
     // players with churches above the fifth street hear of it.
     {"God's broadcast",
@@ -94,8 +101,9 @@ run deed_with(const deed& d, const std::string& strace, const std::string& sysca
   before = dir.snapshot();
   std::vector<std::string> wrapper{strace, "-o", "/dev/null"};
   if (n > 0)
-    wrapper.insert(wrapper.end(), {"-e", "trace=" + syscall, "-e",
-                                   "inject=" + syscall + ":" + inject + ":when=" + std::to_string(n)});
+    wrapper.insert(wrapper.end(),
+                   {"-e", "trace=" + syscall, "-e",
+                    "inject=" + syscall + ":" + inject + ":when=" + std::to_string(n)});
   Door door(wrapper, dir, {"/D."}, d.seed);
   door.type(d.keys);
   const Result r = door.finish();

@@ -268,4 +268,22 @@ TEST_F(JournalTest, AfterAPowerCutTheEntriesAreAppliedAgainInOrder) {
   EXPECT_EQ(slurp("a.dat").front(), 'z');
 }
 
+// A program started with its standard output closed (some hosts do that)
+// writes to descriptor 1 as if to the caller: that must never be the
+// journal, which stays open for the whole run.
+TEST_F(JournalTest, TheJournalIsNeverAStandardDescriptor) {
+  Game game;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(STDOUT_FILENO);
+    std::string error;
+    if (!journal::open(true, error)) _exit(2);
+    _exit(::write(STDOUT_FILENO, "caller's text", 13) < 0 ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+  EXPECT_EQ(slurp(platform::kJournalFile).substr(0, 8), "PEWBRJNL");
+}
+
 }  // namespace

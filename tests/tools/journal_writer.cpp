@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/journal.h"
 
@@ -26,9 +25,7 @@ void end_at_once(int) { _exit(3); }
 
 int main(int argc, char** argv) {
   std::signal(SIGTERM, end_at_once);
-  std::vector<std::string> texts;
   platform::Change change;
-  texts.reserve(static_cast<std::size_t>(argc));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto first = arg.find(':');
@@ -37,11 +34,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "journal_writer: '%s' is not FILE:OFFSET:TEXT\n", argv[i]);
       return 2;
     }
-    texts.push_back(arg.substr(second + 1));
     const std::string file = arg.substr(0, first);
-    const uint64_t offset = std::strtoull(arg.substr(first + 1, second - first - 1).c_str(), nullptr, 10);
+    const uint64_t offset =
+        std::strtoull(arg.substr(first + 1, second - first - 1).c_str(), nullptr, 10);
+    const std::string text = arg.substr(second + 1);
     change.write(file.c_str(), offset,
-                 std::span(reinterpret_cast<const uint8_t*>(texts.back().data()), texts.back().size()));
+                 std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
   std::string error;
   if (!platform::journal::open(true, error) || !platform::journal::commit(change, error)) {
