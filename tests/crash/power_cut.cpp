@@ -466,8 +466,12 @@ Tally power_scenario(const Scenario& s, int sample) {
       }
     }
   }
-  std::printf("  %-13s %3zu operations recorded (%zu pieces), %5ld images built, %ld violations\n",
-              s.name.c_str(), ops.size(), pieces.size(), t.images, t.violations);
+  std::size_t torn = 0;  // writes cut at a page: they may come back torn
+  for (std::size_t p = 1; p < pieces.size(); ++p) torn += pieces[p].op == pieces[p - 1].op;
+  std::printf(
+      "  %-13s %3zu operations recorded (%zu writes across a page), %5ld images built, %ld "
+      "violations\n",
+      s.name.c_str(), ops.size(), torn, t.images, t.violations);
   return t;
 }
 

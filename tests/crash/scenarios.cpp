@@ -115,7 +115,10 @@ Scenario spy() {
           },
           door(2, kToMenu + "G7\rxQyx"),
           kBystander,
-          [](const std::string& dir) { return messages(dir); }};
+          // The spy's three minutes go with his message.
+          [](const std::string& dir) {
+            return std::to_string(player_in(dir, 2).plytime) + messages(dir);
+          }};
 }
 
 Scenario registration() {
