@@ -192,7 +192,9 @@ Scenario maintenance() {
               days.days_since[slot] = static_cast<int16_t>(slot * 2 - 1);
             }
             days.days_since[7] = 14;  // deleted
-            dir.add_player(23, "U23", e2e::evangelist("P23"));  // a record across a page
+            common::player across = e2e::evangelist("P23");  // a record across a page
+            across.plytime = 17;
+            dir.add_player(23, "U23", across);
             days.days_since[23] = 3;
             dir.set_days(days);
             dir.post(0, 7, "For the one who goes.");
