@@ -29,8 +29,8 @@ enum class entry {
 };
 
 // Marks the calling program present in the game (a door, or with
-// `maintenance` the maintenance run), finishing first a reset that was cut
-// short. Waits while a reset, or a door or run in the way of finishing one,
+// `maintenance` pbmaint or pbscore, which share one mark), finishing first a
+// reset that was cut short. Waits while a reset, or a door or run in the way of finishing one,
 // holds the game.
 entry enter_game(bool maintenance, platform::LockHolder& mark, std::string& cause);
 

@@ -123,9 +123,9 @@ enum class MarkResult {
 
 // Claims a free presence byte of the player file at `path`.
 MarkResult mark_presence(const std::string& path, LockHolder& mark);
-// The maintenance run's mark: one byte that runs share and a reset's hold
-// covers, so that a reset waits for a run, and a run for a reset; runs are
-// not counted among the doors present.
+// The mark of a program that is not a door (pbmaint, pbscore): one byte
+// they share and a reset's hold covers, so that a reset waits for them, and
+// they for a reset; they are not counted among the doors present.
 MarkResult mark_maintenance(const std::string& path, LockHolder& mark);
 
 // How many doors are present in the game of the player file at `path`:

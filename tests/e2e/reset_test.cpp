@@ -183,8 +183,8 @@ TEST(Reset, ADecidedResetCutShortIsFinishedByTheNextDoor) {
 }
 
 // A set that cannot be moved into place (a directory where a file belongs)
-// keeps the door and pbmaint off the game, with a set-up error that says
-// what to do; pbreset --force says the same.
+// keeps the door, pbmaint and pbscore off the game, with a set-up error that
+// says what to do; pbreset --force says what is in the way.
 TEST(Reset, AResetThatCannotBeFinishedStopsEveryProgram) {
   GameDir dir;
   dir.write_door32("Carl");
@@ -196,9 +196,11 @@ TEST(Reset, AResetThatCannotBeFinishedStopsEveryProgram) {
   const Result door = play(dir, "xxxx");
   EXPECT_EQ(door.status, 1);
   EXPECT_NE(door.errors.find("run pbreset --force"), std::string::npos) << door.errors;
-  const Result maint = run_program(dir, PBMAINT_BIN, {});
-  EXPECT_EQ(maint.status, 1);
-  EXPECT_NE(maint.errors.find("run pbreset --force"), std::string::npos) << maint.errors;
+  for (const char* program : {PBMAINT_BIN, PBSCORE_BIN}) {
+    const Result r = run_program(dir, program, {});
+    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_NE(r.errors.find("run pbreset --force"), std::string::npos) << r.errors;
+  }
   const Outcome o = reset(dir.path(), {"--force"});
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.errors.find("graph.dat"), std::string::npos) << o.errors;
