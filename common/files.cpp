@@ -30,7 +30,7 @@ file_state check_file(std::string_view dir, const data_file& file) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += file.name;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? file_state::missing : file_state::unreadable;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? file_state::missing : file_state::unreadable;
   if (!S_ISREG(st.st_mode) || access(path.c_str(), R_OK | W_OK) != 0) return file_state::unreadable;
   return st.st_size == file.size ? file_state::ok : file_state::wrong_size;
 }

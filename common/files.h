@@ -33,7 +33,8 @@ std::vector<uint8_t> fresh_content(const data_file& file, int delete_days);
 
 enum class file_state { ok, missing, wrong_size, unreadable };
 // Whether `file` exists in `dir` with its proper size and may be read and
-// written (both programs write every file they open).
+// written (both programs write every file they open). Anything but a regular
+// file there, a symbolic link included, is unreadable.
 file_state check_file(std::string_view dir, const data_file& file);
 // What is wrong ("is missing") and what the sysop should do about it.
 const char* problem_text(file_state state);

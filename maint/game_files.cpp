@@ -32,6 +32,8 @@ void bad_file(const data_file& file, file_state state) {
   std::exit(1);
 }
 
+void unusable_file(const data_file& file) { bad_file(file, state_of(file)); }
+
 // A read-only file would still open for reading but refuse every region
 // lock, and the run would wait for ever; check_file() refuses it too.
 void check_files() {
@@ -50,7 +52,7 @@ platform::SharedFile open_file(const data_file& file, platform::Access access,
       if (f.size() != file.size) bad_file(file, file_state::wrong_size);
       return f;
     }
-    if (r != platform::OpenResult::conflict) bad_file(file, state_of(file));
+    if (r != platform::OpenResult::conflict) unusable_file(file);
     platform::retry_wait_ms(kRetryMs);
   }
 }
@@ -61,12 +63,12 @@ void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length) {
 
 void read_exact(const platform::SharedFile& f, const data_file& file, uint64_t offset,
                 std::span<uint8_t> buf) {
-  if (!f.read_at(offset, buf)) bad_file(file, state_of(file));
+  if (!f.read_at(offset, buf)) unusable_file(file);
 }
 
 void write_exact(platform::SharedFile& f, const data_file& file, uint64_t offset,
                  std::span<const uint8_t> buf) {
-  if (!f.write_at(offset, buf)) bad_file(file, state_of(file));
+  if (!f.write_at(offset, buf)) unusable_file(file);
 }
 
 }  // namespace maint

@@ -15,6 +15,9 @@ namespace maint {
 // mend it, and ends the run with status 1.
 [[noreturn]] void bad_file(const common::data_file& file, common::file_state state);
 
+// The same for a file that check_file() may pass but that we could not use.
+[[noreturn]] void unusable_file(const common::data_file& file);
+
 // Every file the run writes must be in place, of its size and writable
 // before anything is written.
 void check_files();

@@ -1,7 +1,7 @@
 #pragma once
-// The calendar day of the last maintenance run, kept in a small file of its
-// own beside the data files, so that a second run on one day is refused
-// unless the sysop insists.
+// The calendar day of the last maintenance run, "YYYY-MM-DD\n", kept in a
+// small file of its own beside the data files. A run goes ahead only on a day later than the
+// recorded one, unless the sysop insists.
 
 #include <string>
 
@@ -9,25 +9,24 @@ namespace maint {
 
 inline constexpr const char* kRunDayFile = "pbmaint.day";
 
-// Today in local time, "YYYY-MM-DD".
+// Today in local time, "YYYY-MM-DD". PEWBR_TODAY=YYYY-MM-DD in the
+// environment sets it instead (a test setting, like PEWBR_SEED).
 std::string today();
-
-// Tells the sysop on standard error that the file could not be used.
-void cannot_keep_day(const char* what);
 
 class run_day_file {
  public:
-  // Opens the file, making it on the first run. A file that cannot be made
-  // or written ends the run with status 1 before anything is changed.
+  // Opens the file, making it on the first run, and makes sure the date can
+  // be written into it: a file that cannot be made, is not a regular file or
+  // finds no room ends the run with status 1 before anything is changed.
   run_day_file();
   ~run_day_file();
   run_day_file(const run_day_file&) = delete;
   run_day_file& operator=(const run_day_file&) = delete;
 
-  // True when the last run recorded `day`.
-  bool ran_on(const std::string& day) const;
-  // False when the date could not be written.
-  bool record(const std::string& day);
+  // The recorded day, "YYYY-MM-DD"; empty when none is recorded or the file
+  // holds anything but one such line. The day's change writes the new date
+  // (the journal, by the file's name).
+  std::string recorded() const;
 
  private:
   int fd_ = -1;

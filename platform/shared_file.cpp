@@ -28,14 +28,18 @@ constexpr off_t kDeniesRead = kGuard + 2;
 constexpr off_t kHasWrite = kGuard + 3;
 constexpr off_t kDeniesWrite = kGuard + 4;
 constexpr off_t kSharingBytes = 4;
-// Bytes of their own, above the sharing bytes: the start-up probe's, and one
-// presence byte per door playing (nodes are numbered up to 255).
+// Bytes of their own, above the sharing bytes: the start-up probe's, the
+// maintenance run's (shared by runs), and one presence byte per door playing
+// (nodes are numbered up to 255). A reset's hold spans the run's byte to the
+// last presence byte.
 constexpr off_t kProbe = kGuard + 8;
+constexpr off_t kMaintenance = kGuard + 9;
 constexpr off_t kPresence = kGuard + 16;
 constexpr int kPresenceBytes = 256;
 // One byte per player slot, above the presence bytes: a door's slot mark.
 constexpr off_t kSlotMarks = kPresence + kPresenceBytes;
 constexpr int kSlotBytes = 256;
+constexpr off_t kHoldBytes = kPresence + kPresenceBytes - kMaintenance;
 
 // The guard is held for a handful of system calls, so a busy guard is worth a
 // few short waits before the caller is told "conflict" (about 1 ms in all).
@@ -78,9 +82,10 @@ bool held_elsewhere(int fd, off_t start, off_t len) {
 // A file we may only read still opens for read access, read-only, and
 // `writable` says which it was.
 // O_NONBLOCK keeps a FIFO or device planted at the path from stalling us;
-// regular files ignore it.
+// regular files ignore it. O_NOFOLLOW refuses a symbolic link planted in the
+// game directory, which would turn our writes on another file.
 int open_existing(const std::string& path, Access access, bool& writable) {
-  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   int fd;
   do fd = ::open(path.c_str(), O_RDWR | kFlags);
   while (fd < 0 && errno == EINTR);
@@ -338,10 +343,10 @@ namespace {
 std::string errno_text(int err) { return std::strerror(err); }
 
 // A descriptor opened only for locks of its own: read-write, as write locks
-// need, and never a FIFO or device planted at the path.
+// need, and never a FIFO, device or symbolic link planted at the path.
 int open_for_locks(const std::string& path) {
   int fd;
-  do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   while (fd < 0 && errno == EINTR);
   if (fd >= 0 && regular_size(fd) < 0) {
     ::close(fd);
@@ -418,11 +423,15 @@ void LockHolder::release() {
   fd_ = -1;
 }
 
-MarkResult mark_presence(const std::string& path, LockHolder& mark) {
+namespace {
+
+// Takes the first of `count` bytes from `first` that a lock of `type` gets.
+MarkResult mark_byte(const std::string& path, LockHolder& mark, short type, off_t first,
+                     int count) {
   LockHolder fd(open_for_locks(path));
   if (!fd.held()) return MarkResult::unusable;
-  for (int k = 0; k < kPresenceBytes; ++k) {
-    if (set_lock(fd.fd(), F_WRLCK, kPresence + k, 1)) {
+  for (int k = 0; k < count; ++k) {
+    if (set_lock(fd.fd(), type, first + k, 1)) {
       if (!still_at(fd.fd(), path)) return MarkResult::busy;
       mark = std::move(fd);
       return MarkResult::marked;
@@ -431,6 +440,8 @@ MarkResult mark_presence(const std::string& path, LockHolder& mark) {
   }
   return MarkResult::busy;
 }
+
+}  // namespace
 
 MarkResult mark_slot(const std::string& path, int slot, LockHolder& mark) {
   if (slot < 0 || slot >= kSlotBytes) return MarkResult::unusable;
@@ -451,6 +462,14 @@ bool hold_slot(const std::string& path, int slot, LockHolder& hold) {
   return true;
 }
 
+MarkResult mark_presence(const std::string& path, LockHolder& mark) {
+  return mark_byte(path, mark, F_WRLCK, kPresence, kPresenceBytes);
+}
+
+MarkResult mark_maintenance(const std::string& path, LockHolder& mark) {
+  return mark_byte(path, mark, F_RDLCK, kMaintenance, 1);
+}
+
 int doors_present(const std::string& path) {
   LockHolder fd(open_for_locks(path));
   int present = 0;
@@ -463,9 +482,10 @@ HoldResult hold_out_doors(const std::string& path, LockHolder& hold) {
   LockHolder fd(open_for_locks(path));
   // No regular file there: no door can have marked it.
   if (!fd.held())
-    return errno == ENOENT || errno == EISDIR || errno == EINVAL ? HoldResult::held
-                                                                 : HoldResult::failed;
-  if (!set_lock(fd.fd(), F_WRLCK, kPresence, kPresenceBytes))
+    return errno == ENOENT || errno == EISDIR || errno == EINVAL || errno == ELOOP
+               ? HoldResult::held
+               : HoldResult::failed;
+  if (!set_lock(fd.fd(), F_WRLCK, kMaintenance, kHoldBytes))
     return is_conflict(errno) ? HoldResult::conflict : HoldResult::failed;
   if (!still_at(fd.fd(), path)) return HoldResult::conflict;
   hold = std::move(fd);

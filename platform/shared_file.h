@@ -123,6 +123,10 @@ enum class MarkResult {
 
 // Claims a free presence byte of the player file at `path`.
 MarkResult mark_presence(const std::string& path, LockHolder& mark);
+// The mark of a program that is not a door (pbmaint, pbscore): one byte
+// they share and a reset's hold covers, so that a reset waits for them, and
+// they for a reset; they are not counted among the doors present.
+MarkResult mark_maintenance(const std::string& path, LockHolder& mark);
 
 // Slot marks. A door marks the player slot it plays for its whole visit: a
 // read lock on that slot's byte of its own, above the presence bytes, so
@@ -144,8 +148,9 @@ enum class HoldResult {
   failed,    // the file cannot be opened for writing, or holds no locks
 };
 
-// Holds every presence byte of the player file at `path`, so that no door can
-// mark itself present until `hold` is released.
+// Holds every presence byte of the player file at `path`, the maintenance
+// run's too, so that no door or run can mark itself present until `hold` is
+// released.
 HoldResult hold_out_doors(const std::string& path, LockHolder& hold);
 
 }  // namespace platform

@@ -5,10 +5,14 @@
 //
 // It refuses while a door is playing in the game.
 //
-// Each file is written under a temporary name and renamed into place, so a
-// node never sees a half-written file.
+// The new game is all or nothing: its files are built and flushed in a
+// directory of their own, which one rename makes the decided new game (see
+// common/game_reset.h); a failure before that rename leaves the old game
+// whole, one after it is finished by the next program to open the game.
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/game_reset.h"
 #include "platform/journal.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
@@ -66,6 +71,16 @@ bool parse_options(int argc, char** argv, options& opts) {
   return true;
 }
 
+// The new game is built here, then renamed to common::kResetSet.
+constexpr const char* kBuildDir = ".pbreset.tmp";
+
+struct descriptor {
+  int fd;
+  ~descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 bool write_all(int fd, const std::vector<uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -77,36 +92,114 @@ bool write_all(int fd, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool create_file(const common::data_file& file, int delete_days) {
-  const std::string temp = std::string(".") + file.name + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  bool ok = fd >= 0 && write_all(fd, common::fresh_content(file, delete_days)) && ::fsync(fd) == 0;
-  if (fd >= 0) ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), file.name) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "pbreset: cannot write %s: %s\n", file.name, std::strerror(errno));
-    ::unlink(temp.c_str());
-  }
-  return ok;
+bool report(const char* what, const char* name) {
+  std::fprintf(stderr, "pbreset: %s %s: %s\n", what, name, std::strerror(errno));
+  return false;
 }
 
-// A new game starts with an empty journal, put in place before its files:
-// entries of the old game must never be applied to the new one.
-bool create_journal() {
-  const std::string temp = std::string(".") + platform::kJournalFile + ".new";
-  ::unlink(temp.c_str());
+// A build left by a reset that was cut short before its set was complete:
+// it was never the game, and goes. Anything else at its name (a planted
+// link) goes itself: unlink and unlinkat never follow a link.
+bool remove_build() {
+  const descriptor dir{::open(kBuildDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (dir.fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+    return ::unlink(kBuildDir) == 0 || report("cannot remove", kBuildDir);
+  if (dir.fd < 0) return errno == ENOENT || report("cannot remove", kBuildDir);
+  for (const auto& file : common::kDataFiles)
+    if (::unlinkat(dir.fd, file.name, 0) != 0 && errno != ENOENT)
+      return report("cannot remove", kBuildDir);
+  if (::unlinkat(dir.fd, platform::kJournalFile, 0) != 0 && errno != ENOENT)
+    return report("cannot remove", kBuildDir);
+  return ::rmdir(kBuildDir) == 0 || report("cannot remove", kBuildDir);
+}
+
+// Made afresh inside our own new directory, so that nothing planted can be
+// followed or written in its place.
+bool build_file(int dir, const common::data_file& file, int delete_days) {
+  const descriptor fd{
+      ::openat(dir, file.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664)};
+  if (fd.fd < 0 || !write_all(fd.fd, common::fresh_content(file, delete_days)) ||
+      ::fsync(fd.fd) != 0)
+    return report("cannot write", file.name);
+  return true;
+}
+
+// The seven new files and an empty journal, flushed, in the build
+// directory, itself flushed.
+bool build_game(const descriptor& dir, int delete_days) {
+  for (const auto& file : common::kDataFiles)
+    if (!build_file(dir.fd, file, delete_days)) return false;
   std::string error;
-  bool ok = platform::journal::create_fresh(temp, error);
-  if (ok && ::rename(temp.c_str(), platform::kJournalFile) != 0) {
-    error = std::string(platform::kJournalFile) + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok) ok = platform::journal::sync_directory(".", error);
-  if (!ok) {
+  if (!platform::journal::create_fresh(std::string(kBuildDir) + "/" + platform::kJournalFile,
+                                       error)) {
     std::fprintf(stderr, "pbreset: %s\n", error.c_str());
-    ::unlink(temp.c_str());
+    return false;
   }
-  return ok;
+  return ::fsync(dir.fd) == 0 || report("cannot flush", kBuildDir);
+}
+
+bool replaceable(const char* name) {
+  struct stat st {};
+  if (::lstat(name, &st) != 0) return errno == ENOENT || report("cannot write", name);
+  if (!S_ISDIR(st.st_mode)) return true;
+  errno = EISDIR;
+  return report("cannot write", name);
+}
+
+// A rename cannot put a file over a directory: what would stop the set
+// half-way is refused before it is decided.
+bool targets_replaceable() {
+  for (const auto& file : common::kDataFiles)
+    if (!replaceable(file.name)) return false;
+  return replaceable(platform::kJournalFile);
+}
+
+// The rename of the build to the set decides the new game; the flush of the
+// directory makes that last.
+bool decide(const descriptor& build) {
+  if (::renameat2(AT_FDCWD, kBuildDir, AT_FDCWD, common::kResetSet, RENAME_NOREPLACE) != 0)
+    return report("cannot rename the new game to", common::kResetSet);
+  struct stat built {};
+  struct stat set {};
+  if (::fstat(build.fd, &built) != 0 || ::lstat(common::kResetSet, &set) != 0 ||
+      built.st_dev != set.st_dev || built.st_ino != set.st_ino) {
+    errno = EINVAL;
+    return report("the new game was moved away from", kBuildDir);
+  }
+  const descriptor game{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  return (game.fd >= 0 && ::fsync(game.fd) == 0) || report("cannot flush", "the game directory");
+}
+
+bool finish(const char* what) {
+  std::string cause;
+  if (common::finish_reset(cause)) return true;
+  std::fprintf(stderr, "pbreset: %s: %s\n", what, cause.c_str());
+  return false;
+}
+
+// Until decide(), the old game is whole; after it, the new game is, once
+// moved into place, by us or by the next program to open the game.
+bool replace_game(int delete_days) {
+  if (!remove_build()) return false;
+  if (::mkdir(kBuildDir, 0700) != 0) return report("cannot make", kBuildDir);
+  const descriptor build{::open(kBuildDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (build.fd < 0) return report("cannot open", kBuildDir);
+  if (!build_game(build, delete_days) || !targets_replaceable()) {
+    remove_build();
+    return false;
+  }
+  return decide(build) && finish("the new game is decided but not yet in place");
+}
+
+// Resets run one at a time: the player file's hold does not exist while
+// there is no player file.
+bool one_reset_at_a_time(descriptor& dir) {
+  dir.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int rc = -1;
+  if (dir.fd >= 0) do
+      rc = ::flock(dir.fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+  return rc == 0 || report("cannot lock", "the game directory");
 }
 
 // Keeps doors out while the game is replaced: a door that played on would
@@ -127,7 +220,8 @@ bool hold_out_doors(platform::LockHolder& hold) {
     }
     if (const int present = platform::doors_present(path); present > 0) {
       std::fprintf(stderr,
-                   "pbreset: %d %s playing this game; run pbreset again when %s ended.\n",
+                   "pbreset: %d %s playing this game; run pbreset again when "
+                   "%s ended.\n",
                    present, present == 1 ? "door is" : "doors are",
                    present == 1 ? "it has" : "they have");
       return false;
@@ -136,27 +230,34 @@ bool hold_out_doors(platform::LockHolder& hold) {
   }
 }
 
+// True, and the sysop told so, when a game is set up here.
+bool game_exists() {
+  for (const auto& file : common::kDataFiles) {
+    if (common::check_file(".", file) != common::file_state::missing) {
+      std::fprintf(stderr,
+                   "pbreset: %s already exists; a game is set up here. Use --force to "
+                   "start a new one.\n",
+                   file.name);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   options opts;
   if (!parse_options(argc, argv, opts)) return 2;
-  if (!opts.force) {
-    for (const auto& file : common::kDataFiles) {
-      if (common::check_file(".", file) != common::file_state::missing) {
-        std::fprintf(stderr,
-                     "pbreset: %s already exists; a game is set up here. Use --force to "
-                     "start a new one.\n",
-                     file.name);
-        return 1;
-      }
-    }
-  }
+  if (!opts.force && game_exists()) return 1;
+  descriptor dir{-1};
+  if (!one_reset_at_a_time(dir)) return 1;
   platform::LockHolder doors_out;
   if (!hold_out_doors(doors_out)) return 1;
-  if (!create_journal()) return 1;
-  for (const auto& file : common::kDataFiles)
-    if (!create_file(file, opts.delete_days)) return 1;
+  // A reset cut short after its new game was decided is finished first.
+  if (!finish("a reset that was cut short cannot be finished")) return 1;
+  if (!opts.force && game_exists()) return 1;
+  if (!replace_game(opts.delete_days)) return 1;
   std::printf("A fresh game is ready; players are deleted after %d days away.\n",
               opts.delete_days);
   return 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/game_read.h"
+#include "common/game_reset.h"
 #include "common/league_table.h"
 #include "common/records.h"
 #include "common/scoreboard.h"
@@ -257,6 +258,16 @@ int main(int argc, char** argv) {
       return 2;
     case parse::run:
       break;
+  }
+  // A reset cut short is finished, and none can start, while the board is
+  // read; a missing player file is reported by the reading.
+  platform::LockHolder present;
+  if (std::string cause; common::enter_game(true, present, cause) == common::entry::unfinished) {
+    std::fprintf(stderr,
+                 "pbscore: a reset of the game was cut short and cannot be finished (%s); mend "
+                 "the cause and run pbreset --force in the game directory\n",
+                 cause.c_str());
+    return 1;
   }
   // A change a dead program left half-made is finished before the board is
   // read; a game without a journal has none.

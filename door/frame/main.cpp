@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
       probe.support == platform::LockSupport::broken)
     od_setup_error("file locks do not work for the game's data files: " + probe.cause,
                    "Share must be loaded to run this program under dos.\n\r");
-  store::check_data_files();
-  // From here to its end, the visit keeps pbreset from replacing the game.
+  // From here to its end, the visit keeps pbreset from replacing the game;
+  // a reset cut short is finished first, so the files checked are one game.
   store::mark_presence();
+  store::check_data_files();
   store::open_journal();
   od_control.od_inactivity = 30000;
 

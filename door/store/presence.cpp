@@ -1,9 +1,9 @@
 #include "door/store/presence.h"
 
-#include <functional>
-
 #include "common/files.h"
+#include "common/game_reset.h"
 #include "door/store/data_files.h"
+#include "kit/od.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
 
@@ -14,34 +14,41 @@ namespace {
 platform::LockHolder presence;
 platform::LockHolder slot_mark;
 
-// Retries `try_mark` while the mark is busy; a player file that cannot be
-// marked ends the door.
-void mark(const std::function<platform::MarkResult()>& try_mark) {
+// A player file that cannot be marked ends the door.
+[[noreturn]] void unmarkable() {
   const common::data_file& file = common::kPlayerFile;
-  for (;;) {
-    switch (try_mark()) {
-      case platform::MarkResult::marked:
-        return;
-      case platform::MarkResult::unusable: {
-        const common::file_state state = common::check_file(".", file);
-        data_file_error(file, state == common::file_state::ok ? common::file_state::unreadable
-                                                              : state);
-      }
-      case platform::MarkResult::busy:
-        platform::retry_wait_ms(10);
-        break;
-    }
-  }
+  const common::file_state state = common::check_file(".", file);
+  data_file_error(file, state == common::file_state::ok ? common::file_state::unreadable : state);
 }
 
 }  // namespace
 
 void mark_presence() {
-  mark([] { return platform::mark_presence(common::kPlayerFile.name, presence); });
+  std::string cause;
+  switch (common::enter_game(false, presence, cause)) {
+    case common::entry::present:
+      return;
+    case common::entry::unusable:
+      unmarkable();
+    case common::entry::unfinished:
+      od_setup_error("a reset of the game was cut short and cannot be finished (" + cause +
+                     "); mend the cause and run pbreset --force in the game directory");
+  }
 }
 
+// Retried while the mark is busy (pbmaint holds it for a moment).
 void mark_slot(int pn) {
-  mark([pn] { return platform::mark_slot(common::kPlayerFile.name, pn, slot_mark); });
+  for (;;) {
+    switch (platform::mark_slot(common::kPlayerFile.name, pn, slot_mark)) {
+      case platform::MarkResult::marked:
+        return;
+      case platform::MarkResult::unusable:
+        unmarkable();
+      case platform::MarkResult::busy:
+        platform::retry_wait_ms(10);
+        break;
+    }
+  }
 }
 
 }  // namespace store

@@ -5,9 +5,10 @@
 
 namespace store {
 
-// Marks this door present until it ends. While a reset is replacing the game
-// it waits for the new one; a player file that cannot be marked ends the door
-// with data_file_error().
+// Marks this door present until it ends. A reset cut short is finished
+// first; while a reset is replacing the game it waits for the new one. A
+// player file that cannot be marked, or a reset that cannot be finished,
+// ends the door with a set-up error.
 void mark_presence();
 
 // Marks slot pn as played until the door ends (or marks another slot). While

@@ -389,14 +389,24 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed,
 
 Result run_program(const GameDir& dir, const std::string& program,
                    const std::vector<std::string>& args, std::chrono::milliseconds limit) {
-  const std::string out_path = dir.path() + ".out";
-  const std::string err_path = dir.path() + ".err";
-  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = spawn(dir.path(), argv, {"PEWBR_FAST=1"}, in, out, err);
+  return run_command(dir.path(), argv, {"PEWBR_FAST=1"}, "", limit);
+}
+
+Result run_command(const std::string& dir, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env, const std::string& input,
+                   std::chrono::milliseconds limit) {
+  // In the temporary directory, not beside `dir`: that may be a full disk.
+  const std::string side = make_temp_dir();
+  const std::string in_path = side + "/in";
+  const std::string out_path = side + "/out";
+  const std::string err_path = side + "/err";
+  std::ofstream(in_path, std::ios::binary) << input;
+  const int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = spawn(dir, argv, env, in, out, err);
   close(in);
   close(out);
   close(err);
@@ -421,8 +431,8 @@ Result run_program(const GameDir& dir, const std::string& program,
   r.screen.assign(std::istreambuf_iterator<char>(o), {});
   std::ifstream e(err_path, std::ios::binary);
   r.errors.assign(std::istreambuf_iterator<char>(e), {});
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
+  std::error_code ec;
+  fs::remove_all(side, ec);
   return r;
 }
 

@@ -188,6 +188,13 @@ Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
 Result run_program(const GameDir& dir, const std::string& program,
                    const std::vector<std::string>& args,
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Runs `argv` in `dir` to its end with `env` added to this process's
+// environment (the first setting of a variable counts) and `input` as its
+// standard input, a file: a door reads it as typed keys, then the caller
+// hangs up. Killed and reported with status -1 after `limit`.
+Result run_command(const std::string& dir, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env, const std::string& input,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // A daemon the test starts in `dir` (binkd, ...), its output in `log`; it
 // is stopped (SIGTERM, then SIGKILL after 5 s) and reaped when the object

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -441,6 +443,94 @@ TEST(RunDay, TwoRunsAtOnceOnOneDayAgeOnce) {
   EXPECT_EQ(dir.days().days_since[1], 1);
 }
 
+// The day pbmaint takes for today, as PEWBR_TODAY sets it for the runs this
+// test starts; unset again at the end of the scope.
+struct Today {
+  explicit Today(const std::string& day) { setenv("PEWBR_TODAY", day.c_str(), 1); }
+  ~Today() { unsetenv("PEWBR_TODAY"); }
+  Today(const Today&) = delete;
+  Today& operator=(const Today&) = delete;
+};
+
+// A clock set back, to the year 2000, or forward and back again never gives
+// a day a second run: only a day after the last run's goes ahead, a clock
+// behind it is the sysop's to see (status 1, both dates), and --force runs
+// on any clock.
+TEST(RunDay, OnlyADayAfterTheLastRunsAndAClockBehindItIsRefused) {
+  GameDir dir;
+  dir.add_player(1, "Daily", seasoned("daily"));
+  struct step {
+    const char* today;
+    bool force;
+    int status;
+    int days_away;       // the player's counter afterwards
+    const char* record;  // pbmaint.day afterwards
+  };
+  const step steps[] = {
+      {"2026-03-10", false, 0, 1, "2026-03-10"}, {"2026-03-09", false, 1, 1, "2026-03-10"},
+      {"2000-01-01", false, 1, 1, "2026-03-10"}, {"2026-03-10", false, 0, 1, "2026-03-10"},
+      {"2026-04-01", false, 0, 2, "2026-04-01"}, {"2026-03-11", false, 1, 2, "2026-04-01"},
+      {"2026-03-11", true, 0, 3, "2026-03-11"},  {"2026-03-12", false, 0, 4, "2026-03-12"},
+  };
+  for (const step& s : steps) {
+    Today today(s.today);
+    const auto before = dir.snapshot();
+    const Result r = run_maint(dir, s.force ? kForce : std::vector<std::string>{});
+    EXPECT_EQ(r.status, s.status) << s.today << r.errors;
+    EXPECT_EQ(dir.days().days_since[1], s.days_away) << s.today;
+    EXPECT_EQ(slurp(dir.file("pbmaint.day")), std::string(s.record) + "\n") << s.today;
+    if (s.status == 1) {
+      EXPECT_EQ(r.screen, "") << s.today;
+      EXPECT_NE(r.errors.find(std::string("today is ") + s.today), std::string::npos) << r.errors;
+      EXPECT_NE(r.errors.find(std::string("last run, ") + s.record), std::string::npos)
+          << r.errors;
+      EXPECT_EQ(dir.snapshot(), before) << s.today;
+    }
+  }
+}
+
+// A day file the run cannot write (a FIFO, a directory, a link planted in
+// its place) stops the run before anything changes, with status 1.
+TEST(RunDay, ADayThatCannotBeRecordedChangesNothing) {
+  const std::pair<const char*, std::function<void(const std::string&)>> plants[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0664), 0); }},
+      {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"a link", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+  };
+  for (const auto& [what, plant] : plants) {
+    GameDir dir;
+    dir.add_player(1, "Away", seasoned("away"));
+    set_days_away(dir, 1, 20);
+    plant(dir.file("pbmaint.day"));
+    const auto before = dir.snapshot();
+    const Result r = run_maint(dir);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_NE(r.errors.find("pbmaint.day"), std::string::npos) << what << r.errors;
+    EXPECT_EQ(dir.snapshot(), before) << what;
+  }
+}
+
+// A data file linked to a file elsewhere is refused, never followed: the
+// run stops with status 1 and the linked file keeps every byte.
+TEST(DataFiles, ALinkedDataFileIsRefusedAndItsTargetUntouched) {
+  for (const char* name : {"pewbr.daz", "pewbr.dat", "pbusr.dat", "msgwaits.dat"}) {
+    GameDir dir;
+    dir.add_player(1, "Away", seasoned("away"));
+    set_days_away(dir, 1, 20);
+    const std::string target = dir.path() + ".target";
+    std::filesystem::copy_file(dir.file(name), target);
+    chmod(target.c_str(), 0600);
+    std::filesystem::remove(dir.file(name));
+    std::filesystem::create_symlink(target, dir.file(name));
+    const std::string target_before = slurp(target);
+    const Result r = run_maint(dir, kForce);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.errors.find(name), std::string::npos) << r.errors;
+    EXPECT_EQ(slurp(target), target_before) << name;
+    std::filesystem::remove(target);
+  }
+}
+
 TEST(Arguments, HelpShowsTheUsageAndChangesNothing) {
   GameDir dir;
   dir.add_player(1, "Away", seasoned("away"));
@@ -552,6 +642,33 @@ TEST(Concurrency, VisitEndingDuringTheDeletionPassKeepsItsReset) {
   // run's read; never the 6 of a reset lost in between.
   EXPECT_LE(dir.days().days_since[5], 1);
   EXPECT_TRUE(dir.names()[2].empty());
+}
+
+// A door registering a newcomer holds the player file, then takes the name
+// table, as a posting takes the message table: the run, holding its files
+// for the whole day, must take them in the same order, or each would wait
+// for the other for ever.
+TEST(Concurrency, ADoorHoldingThePlayerFileCanStillTakeTheOtherTables) {
+  GameDir dir;
+  dir.add_player(1, "Away", seasoned("away"));
+  set_days_away(dir, 1, 20);
+  std::optional<Maint> maint;
+  {
+    SharedFile players = open_alone(dir, "pewbr.dat");
+    maint.emplace(dir);
+    wait_until_started(*maint);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const char* table : {"pbusr.dat", "msgwaits.dat"}) {
+      SharedFile f;
+      const auto deadline = Clock::now() + std::chrono::seconds(2);
+      OpenResult r = OpenResult::conflict;
+      while (r == OpenResult::conflict && Clock::now() < deadline)
+        r = f.open(dir.file(table), Access::read_write, Sharing::deny_read_write);
+      EXPECT_EQ(r, OpenResult::ok) << table << " is held by the run while it waits";
+    }
+  }
+  expect_clean_run(maint->finish());
+  EXPECT_TRUE(dir.names()[1].empty());
 }
 
 TEST(Concurrency, MoneyWiredDuringRunsIsKept) {

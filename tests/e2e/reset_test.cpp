@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,14 +143,95 @@ TEST(Reset, BadArgumentsChangeNothing) {
   EXPECT_EQ(dir.snapshot(), before);
 }
 
+// A file that cannot be replaced stops the reset before the new game is
+// decided: the old game stays whole and nothing of the new one is left.
 TEST(Reset, AFileThatCannotBeWrittenIsReported) {
   GameDir dir;
-  fs::remove(dir.file("pewbr.dat"));
-  fs::create_directory(dir.file("pewbr.dat"));
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  fs::remove(dir.file("graph.dat"));
+  fs::create_directory(dir.file("graph.dat"));
+  std::map<std::string, std::vector<uint8_t>> before;
+  for (const auto& f : common::kDataFiles)
+    if (f.name != std::string("graph.dat")) before[f.name] = dir.read_bytes(f.name);
   const Outcome o = reset(dir.path(), {"--force"});
   EXPECT_NE(o.status, 0);
-  EXPECT_NE(o.errors.find("cannot write pewbr.dat"), std::string::npos) << o.errors;
-  EXPECT_FALSE(fs::exists(dir.file(".pewbr.dat.new")));
+  EXPECT_NE(o.errors.find("cannot write graph.dat"), std::string::npos) << o.errors;
+  for (const auto& [name, bytes] : before) EXPECT_EQ(dir.read_bytes(name), bytes) << name;
+  EXPECT_FALSE(fs::exists(dir.file(".pbreset.tmp")));
+  EXPECT_FALSE(fs::exists(dir.file("pbreset.new")));
+}
+
+// A reset cut short after its new game was decided (the set waits in
+// pbreset.new, some files moved, some not): the next door finishes it before
+// it plays, and plays in the new game whole.
+TEST(Reset, ADecidedResetCutShortIsFinishedByTheNextDoor) {
+  GameDir dir;
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  dir.write_door32("Newbie");
+  GameDir fresh({"--delete-days", "9"});
+  fs::create_directory(dir.file("pbreset.new"));
+  for (const char* name : {"pewbr.dat", "pbusr.dat", "msg.dat"})
+    fs::copy_file(fresh.file(name), dir.file(std::string("pbreset.new/") + name));
+  for (const char* name : {"msgwaits.dat", "pewbr.daz", "pewbr.dpi", "graph.dat", "pewbr.jnl"})
+    fs::copy_file(fresh.file(name), dir.file(name), fs::copy_options::overwrite_existing);
+  const Result r = play(dir, "xxBrother Bob\rxxQy");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_FALSE(fs::exists(dir.file("pbreset.new")));
+  EXPECT_EQ(dir.days().delete_days, 9);
+  EXPECT_EQ(dir.names()[1].str(), "Newbie");
+  EXPECT_TRUE(dir.names()[3].empty());
+}
+
+// A set that cannot be moved into place (a directory where a file belongs)
+// keeps the door, pbmaint and pbscore off the game, with a set-up error that
+// says what to do; pbreset --force says what is in the way.
+TEST(Reset, AResetThatCannotBeFinishedStopsEveryProgram) {
+  GameDir dir;
+  dir.write_door32("Carl");
+  GameDir fresh;
+  fs::create_directory(dir.file("pbreset.new"));
+  fs::copy_file(fresh.file("graph.dat"), dir.file("pbreset.new/graph.dat"));
+  fs::remove(dir.file("graph.dat"));
+  fs::create_directory(dir.file("graph.dat"));
+  const Result door = play(dir, "xxxx");
+  EXPECT_EQ(door.status, 1);
+  EXPECT_NE(door.errors.find("run pbreset --force"), std::string::npos) << door.errors;
+  for (const char* program : {PBMAINT_BIN, PBSCORE_BIN}) {
+    const Result r = run_program(dir, program, {});
+    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_NE(r.errors.find("run pbreset --force"), std::string::npos) << r.errors;
+  }
+  const Outcome o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.errors.find("graph.dat"), std::string::npos) << o.errors;
+  EXPECT_TRUE(fs::exists(dir.file("pbreset.new/graph.dat")));
+}
+
+// Links planted at every name a reset writes (run as root, as a sysop
+// might) are replaced or removed, never followed: the files they point at
+// keep every byte, and the game is a fresh one of regular files.
+TEST(Reset, PlantedLinksAreNeverFollowed) {
+  GameDir dir;
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  const std::string target = dir.path() + ".precious";
+  std::ofstream(target) << "the sysop's own file\n";
+  chmod(target.c_str(), 0600);
+  std::vector<std::string> names{".pbreset.tmp", "msg.dat", "pewbr.jnl"};
+  for (const auto& f : common::kDataFiles) names.push_back(std::string(".") + f.name + ".new");
+  for (const auto& name : names) {
+    fs::remove(dir.file(name));
+    fs::create_symlink(target, dir.file(name));
+  }
+  const Outcome o = reset(dir.path(), {"--force"});
+  EXPECT_EQ(o.status, 0) << o.errors;
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the sysop's own file\n");
+  for (const auto& f : common::kDataFiles) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file(f.name)))) << f.name;
+    EXPECT_EQ(dir.read_bytes(f.name), common::fresh_content(f, common::kDefaultDeleteDays))
+        << f.name;
+  }
+  fs::remove(target);
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ std::string caller_of(int slot) { return e2e::numbered("Caller ", slot); }
 struct figures {
   std::atomic<long> visits{0}, actions{0}, kills{0}, spies{0}, sabotages{0}, broadcasts{0},
       wires{0}, waits{0}, bad_ends{0};
+  // Kills after the amount of a wire was typed, before the screen said it
+  // was sent: they land in the wire's change or just beside it.
+  std::atomic<long> wire_kills{0};
 };
 
 // What the screens confirmed, and what the victims were shown.
@@ -322,6 +325,7 @@ void node_player::send_wire(Door& door, bool kill, std::vector<wire>& out) {
   if (kill) {
     pause_a_little();
     out.push_back({pn_, to, hundreds, false});
+    ++fig_.wire_kills;
     return;
   }
   if (!door.wait_for("\n\rPress any key...", 20s)) return;
@@ -392,8 +396,12 @@ class maintenance {
  public:
   explicit maintenance(const GameDir& dir) : thread_([this, &dir] {
       while (!stop_) {
-        if (run_program(dir, {PBMAINT_BIN, "--force"}) == 0) ++runs;
-        else ++failures;
+        if (const int status = run_program(dir, {PBMAINT_BIN, "--force"}); status == 0) {
+          ++runs;
+        } else {
+          ++failures;
+          std::printf("PBMAINT FAILED: status %d\n", status);
+        }
         std::this_thread::sleep_for(100ms);
       }
     }) {}
@@ -642,11 +650,11 @@ int main(int argc, char** argv) {
   const long deeds = fig.spies + fig.sabotages + fig.broadcasts + fig.wires;
   std::printf(
       "nodes %d, visits %ld, actions %ld, cross-player changes %ld (spying %ld, sabotage %ld, "
-      "God's broadcasts %ld, wires %ld), kills %ld, pbmaint runs %ld, waits for disk access %ld, "
-      "seconds %.1f\n",
+      "God's broadcasts %ld, wires %ld), kills %ld (inside a wire %ld), pbmaint runs %ld, waits "
+      "for disk access %ld, seconds %.1f\n",
       o.nodes, fig.visits.load(), fig.actions.load(), deeds, fig.spies.load(),
-      fig.sabotages.load(), fig.broadcasts.load(), fig.wires.load(), fig.kills.load(), maint_runs,
-      fig.waits.load(), seconds);
+      fig.sabotages.load(), fig.broadcasts.load(), fig.wires.load(), fig.kills.load(),
+      fig.wire_kills.load(), maint_runs, fig.waits.load(), seconds);
   std::printf("lost: %ld (messages %ld, balances wrong %ld), excused (a killed login, a lost church) %ld, "
               "corrupt: %d, bad ends: %ld, pbmaint failures %ld\n",
               lost_messages + lost_wires, lost_messages, lost_wires, excused, problems,
