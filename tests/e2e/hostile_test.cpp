@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -63,6 +64,25 @@ std::vector<std::string> screens_after_each_key() {
   return screens;
 }
 
+// What a hang-up after key k leaves: what was done, and where the caller
+// leaves the list of rivals to spy on, the three minutes choosing one would
+// have cost him.
+std::map<std::string, std::vector<uint8_t>> left_after(
+    std::size_t k, std::map<std::string, std::vector<uint8_t>> files) {
+  const std::size_t spy = static_cast<std::size_t>(
+      std::find(kScriptedVisit.begin(), kScriptedVisit.end(), "G") - kScriptedVisit.begin());
+  if (k != spy && k != spy + 1) return files;
+  std::vector<uint8_t>& records = files[common::kPlayerFile.name];
+  const auto ann = records.begin() + common::kPlayerSize;
+  common::player_bytes bytes{};
+  std::copy(ann, ann + common::kPlayerSize, bytes.begin());
+  common::player p = common::decode_player(bytes);
+  p.plytime = static_cast<int16_t>(p.plytime - 3);
+  bytes = common::encode_player(p);
+  std::copy(bytes.begin(), bytes.end(), ann);
+  return files;
+}
+
 TEST(HangUp, AtEveryPromptEndsAtOnceAndKeepsExactlyWhatWasDone) {
   const auto screens = screens_after_each_key();
   // The script went where it meant to go.
@@ -85,7 +105,7 @@ TEST(HangUp, AtEveryPromptEndsAtOnceAndKeepsExactlyWhatWasDone) {
     const Result r = door.finish();
     EXPECT_EQ(r.status, 0) << "after key " << k;
     EXPECT_EQ(r.screen, expected) << "after key " << k;
-    EXPECT_EQ(dir.snapshot(), before) << "after key " << k;
+    EXPECT_EQ(dir.snapshot(), left_after(k, before)) << "after key " << k;
   }
 }
 
