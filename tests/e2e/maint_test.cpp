@@ -448,7 +448,7 @@ TEST(Arguments, HelpShowsTheUsageAndChangesNothing) {
   const auto before = dir.snapshot();
   const Result r = run_maint(dir, {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.screen.rfind("usage: pbmaint [--force]\n", 0), 0u) << r.screen;
+  EXPECT_EQ(r.screen.rfind("usage: pbmaint [--force] [--quiet]\n", 0), 0u) << r.screen;
   EXPECT_NE(r.screen.find("--force"), std::string::npos);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(dir.snapshot(), before);
@@ -466,10 +466,40 @@ TEST(Arguments, UnknownArgumentsAreRefusedWithTheUsage) {
     const Result r = run_maint(dir, args);
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_EQ(r.screen, "") << args[0];
-    EXPECT_EQ(r.errors.rfind("usage: pbmaint [--force]\n", 0), 0u) << r.errors;
+    EXPECT_EQ(r.errors.rfind("usage: pbmaint [--force] [--quiet]\n", 0), 0u) << r.errors;
   }
   EXPECT_EQ(dir.snapshot(), before);
   EXPECT_FALSE(std::filesystem::exists(dir.file("pbmaint.day")));
+}
+
+// --quiet is for cron: a run, and the refusal of a second one, print
+// nothing at all; a problem still goes to standard error with its status.
+TEST(Arguments, QuietPrintsOnlyProblems) {
+  GameDir dir;
+  dir.add_player(1, "Stays", seasoned("stays"));
+  const Result run = run_maint(dir, {"--quiet"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, "");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(dir.days().days_since[1], 1);
+
+  const auto after_run = dir.snapshot();
+  const Result again = run_maint(dir, {"--quiet"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.screen, "");
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(dir.snapshot(), after_run);
+
+  const Result forced = run_maint(dir, {"--force", "--quiet"});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.screen + forced.errors, "");
+  EXPECT_EQ(dir.days().days_since[1], 2);
+
+  std::filesystem::remove(dir.file("pbusr.dat"));
+  const Result broken = run_maint(dir, {"--quiet"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.screen, "");
+  EXPECT_EQ(broken.errors.rfind("pbmaint: data file pbusr.dat is missing", 0), 0u) << broken.errors;
 }
 
 // Ends a visit as the door does: the day file alone for one read-modify-write
