@@ -1,8 +1,8 @@
 #include "common/arguments.h"
 
 #include <cstdio>
-#include <string>
 
+#include "common/text_filter.h"
 #include "common/version.h"
 
 namespace common {
@@ -12,10 +12,7 @@ void print_version(const char* program) {
 }
 
 void name_wrong_argument(const char* program, const char* what, std::string_view arg) {
-  std::string shown(arg);
-  for (char& c : shown)
-    if (c < 0x20 || c > 0x7e) c = '?';
-  std::fprintf(stderr, "%s: %s '%s'\n", program, what, shown.c_str());
+  std::fprintf(stderr, "%s: %s '%s'\n", program, what, printable(arg).c_str());
 }
 
 }  // namespace common

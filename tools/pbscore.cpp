@@ -79,8 +79,10 @@ parse read_options(int argc, char** argv, options& opts) {
   return parse::run;
 }
 
-[[noreturn]] void fail(const common::data_file& file, const char* problem, const char* remedy) {
-  std::fprintf(stderr, "pbscore: data file %s %s; %s\n", file.name, problem, remedy);
+constexpr const char* kElsewhere = "run pbscore in the game directory";
+
+[[noreturn]] void fail(const std::string& error) {
+  std::fprintf(stderr, "pbscore: %s\n", error.c_str());
   std::exit(1);
 }
 
@@ -96,16 +98,14 @@ std::array<uint8_t, N> read_whole(const common::data_file& file) {
     platform::retry_wait_ms(kRetryMs);
   }
   using common::file_state;
-  if (r == platform::OpenResult::missing)
-    fail(file, common::problem_text(file_state::missing), common::remedy_text(file_state::missing));
+  if (r == platform::OpenResult::missing) fail(common::file_error(file, file_state::missing, kElsewhere));
   if (r == platform::OpenResult::conflict)
-    fail(file, "stayed held by another program", "try again later");
-  if (r != platform::OpenResult::ok) fail(file, "cannot be read", "check its permissions");
-  if (f.size() != file.size)
-    fail(file, common::problem_text(file_state::wrong_size),
-         common::remedy_text(file_state::wrong_size));
+    fail(std::string("data file ") + file.name + " in the working directory (" + common::working_directory() +
+         ") stayed held by another program; try again later");
+  if (r != platform::OpenResult::ok) fail(common::file_error(file, file_state::unreadable, kElsewhere));
+  if (f.size() != file.size) fail(common::file_error(file, file_state::wrong_size, kElsewhere));
   std::array<uint8_t, N> bytes{};
-  if (!f.read_at(0, bytes)) fail(file, "cannot be read", "check its permissions");
+  if (!f.read_at(0, bytes)) fail(common::file_error(file, file_state::unreadable, kElsewhere));
   return bytes;
 }
 

@@ -314,8 +314,9 @@ TEST(DataFiles, MissingOrWrongSizedFileStopsTheRunBeforeAnyWrite) {
     const char* how;
     int size_change;  // 0: the file is removed
   };
-  const damage damages[] = {
-      {"is missing", 0}, {"has the wrong size", -1}, {"has the wrong size", 1}};
+  const damage damages[] = {{"is missing in the working directory", 0},
+                            {"has the wrong size; if this is the game directory, restore", -1},
+                            {"has the wrong size; if this is the game directory, restore", 1}};
   for (const char* name : {"pewbr.dat", "pbusr.dat", "msgwaits.dat", "pewbr.daz"}) {
     for (const damage& d : damages) {
       GameDir dir;
@@ -329,8 +330,13 @@ TEST(DataFiles, MissingOrWrongSizedFileStopsTheRunBeforeAnyWrite) {
       const Result r = run_maint(dir);
       EXPECT_EQ(r.status, 1) << name;
       EXPECT_EQ(r.screen, "") << name;
-      EXPECT_NE(r.errors.find(std::string(name) + " " + d.how), std::string::npos) << r.errors;
-      EXPECT_NE(r.errors.find("run pbreset"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.rfind(std::string("pbmaint: data file ") + name, 0), 0u) << r.errors;
+      EXPECT_NE(r.errors.find(d.how), std::string::npos) << r.errors;
+      EXPECT_NE(r.errors.find("(" + std::filesystem::canonical(dir.path()).string() + ")"),
+                std::string::npos)
+          << r.errors;
+      EXPECT_NE(r.errors.find("; otherwise run pbmaint in the game directory\n"), std::string::npos)
+          << r.errors;
       EXPECT_EQ(dir.snapshot(), before) << name;
     }
   }
@@ -371,7 +377,7 @@ TEST(DataFiles, FileRemovedWhileTheRunWaitsStopsIt) {
   const Result r = maint.finish();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.screen, "Deleting inactive players...\n\r");
-  EXPECT_NE(r.errors.find("pbusr.dat is missing; run pbreset"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("pbusr.dat is missing in the working directory"), std::string::npos) << r.errors;
   EXPECT_EQ(dir.snapshot(), before);
 }
 
