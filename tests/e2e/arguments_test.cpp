@@ -14,7 +14,7 @@ namespace {
 
 struct Program {
   const char* name;
-  const char* path;
+  std::string path;
 };
 
 const Program kPrograms[] = {

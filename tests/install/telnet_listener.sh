@@ -16,7 +16,7 @@ set -euo pipefail
 mode=$1
 bin=$(cd "$2" && pwd)/bin
 source_dir=$(cd "$3" && pwd)
-command -v socat >/dev/null || { echo "socat is not installed: skipped"; exit 77; }
+command -v socat >/dev/null || { echo "FAIL: socat is not installed (apt-get install socat)" >&2; exit 1; }
 work=$(mktemp -d)
 listener=
 reader=
