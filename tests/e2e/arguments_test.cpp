@@ -47,7 +47,7 @@ TEST(Arguments, EveryProgramAnswersHelpAndVersion) {
 // line of standard error names it (control bytes shown as '?').
 TEST(Arguments, TheWrongArgumentIsNamedOnStandardError) {
   struct Case {
-    const char* path;
+    std::string path;
     std::vector<std::string> args;
     int status;
     const char* screen;      // standard output, whole
