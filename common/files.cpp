@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "common/records.h"
+#include "common/text_filter.h"
 
 namespace common {
 
@@ -35,23 +38,29 @@ file_state check_file(std::string_view dir, const data_file& file) {
   return st.st_size == file.size ? file_state::ok : file_state::wrong_size;
 }
 
-const char* problem_text(file_state state) {
+std::string working_directory() {
+  std::string dir(PATH_MAX, '\0');
+  if (getcwd(dir.data(), dir.size()) == nullptr) return "(a directory that cannot be named)";
+  dir.resize(std::strlen(dir.c_str()));
+  return printable(dir);
+}
+
+std::string file_error(const data_file& file, file_state state, const char* otherwise) {
+  const std::string where = "in the working directory (" + working_directory() + ")";
+  const std::string name = std::string("data file ") + file.name;
   switch (state) {
-    case file_state::ok:
-      return "is in order";
     case file_state::missing:
-      return "is missing";
+      return name + " is missing " + where + "; if this is the game directory, run pbreset there; otherwise " +
+             otherwise;
     case file_state::wrong_size:
-      return "has the wrong size";
+      return name + " " + where + " has the wrong size; if this is the game directory, restore the game " +
+             "from a backup or start a new one there with pbreset --force; otherwise " + otherwise;
+    case file_state::ok:
     case file_state::unreadable:
       break;
   }
-  return "cannot be read and written";
-}
-
-const char* remedy_text(file_state state) {
-  return state == file_state::unreadable ? "check its permissions"
-                                         : "run pbreset in the game directory to set up the game";
+  return name + " " + where + " cannot be read and written; check its owner and permissions (every " +
+         "account that runs the game's programs must read and write it)";
 }
 
 }  // namespace common

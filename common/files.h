@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,12 @@ enum class file_state { ok, missing, wrong_size, unreadable };
 // written (both programs write every file they open). Anything but a regular
 // file there, a symbolic link included, is unreadable.
 file_state check_file(std::string_view dir, const data_file& file);
-// What is wrong ("is missing") and what the sysop should do about it.
-const char* problem_text(file_state state);
-const char* remedy_text(file_state state);
+// A set-up error about `file`, which is in `state` (not ok) in the working
+// directory: the directory, what is wrong and the remedy. `otherwise` is
+// the remedy for a program started outside the game directory, e.g. "start
+// the door in the game directory".
+std::string file_error(const data_file& file, file_state state, const char* otherwise);
+// The working directory as a message names it (printable ASCII only).
+std::string working_directory();
 
 }  // namespace common

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/shared_file.h"
 #include "platform/timing.h"
@@ -14,8 +15,8 @@ namespace {
 constexpr int kRetryMs = 10;
 constexpr int kAttempts = 500;
 
-[[noreturn]] void fail(const char* program, const data_file& file, const char* problem, const char* remedy) {
-  std::fprintf(stderr, "%s: data file %s %s; %s\n", program, file.name, problem, remedy);
+[[noreturn]] void fail(const char* program, const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", program, error.c_str());
   std::exit(1);
 }
 
@@ -29,15 +30,16 @@ std::vector<uint8_t> read_game_file(const data_file& file, const char* program) 
     if (r != platform::OpenResult::conflict) break;
     platform::retry_wait_ms(kRetryMs);
   }
-  if (r == platform::OpenResult::missing)
-    fail(program, file, problem_text(file_state::missing), remedy_text(file_state::missing));
+  const std::string elsewhere = std::string("run ") + program + " in the game directory";
+  const auto error = [&](file_state state) { return file_error(file, state, elsewhere.c_str()); };
+  if (r == platform::OpenResult::missing) fail(program, error(file_state::missing));
   if (r == platform::OpenResult::conflict)
-    fail(program, file, "stayed held by another program", "try again later");
-  if (r != platform::OpenResult::ok) fail(program, file, "cannot be read", "check its permissions");
-  if (f.size() != file.size)
-    fail(program, file, problem_text(file_state::wrong_size), remedy_text(file_state::wrong_size));
+    fail(program, std::string("data file ") + file.name + " in the working directory (" + working_directory() +
+                      ") stayed held by another program; try again later");
+  if (r != platform::OpenResult::ok) fail(program, error(file_state::unreadable));
+  if (f.size() != file.size) fail(program, error(file_state::wrong_size));
   std::vector<uint8_t> bytes(static_cast<std::size_t>(file.size));
-  if (!f.read_at(0, bytes)) fail(program, file, "cannot be read", "check its permissions");
+  if (!f.read_at(0, bytes)) fail(program, error(file_state::unreadable));
   return bytes;
 }
 

@@ -27,8 +27,8 @@ file_state state_of(const data_file& file) {
 }  // namespace
 
 void bad_file(const data_file& file, file_state state) {
-  std::fprintf(stderr, "pbmaint: data file %s %s; %s\n", file.name, common::problem_text(state),
-               common::remedy_text(state));
+  std::fprintf(stderr, "pbmaint: %s\n",
+               common::file_error(file, state, "run pbmaint in the game directory").c_str());
   std::exit(1);
 }
 

@@ -4,10 +4,12 @@
 // meanwhile: the four files are held from their read until the day, the date
 // of the run included, is committed as one change through the journal.
 //
-//   pbmaint [--force]
+//   pbmaint [--force] [--quiet]
 //
 // One run per day, and only on a day later than the last run's: a second
 // run, or one on a clock behind the last run, is refused unless forced.
+// With --quiet (for cron and timers) only problems are printed, on
+// standard error.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/arguments.h"
 #include "common/files.h"
 #include "common/game_reset.h"
 #include "common/records.h"
@@ -38,7 +41,11 @@ constexpr int16_t kMostRighteous = 1000;
 constexpr int16_t kLeastRighteous = -1000;
 constexpr int kSeatsPerStreet = 10;
 
+// --quiet: nothing but problems, which go to standard error.
+bool quiet = false;
+
 void say(const char* line) {
+  if (quiet) return;
   std::fputs(line, stdout);
   std::fflush(stdout);
 }
@@ -157,23 +164,43 @@ platform::Change day_change(held_game& held, const game_state& before, const gam
 }
 
 constexpr const char* kUsage =
-    "usage: pbmaint [--force]\n"
+    "usage: pbmaint [--force] [--quiet]\n"
     "  The daily maintenance run, in the game directory: ages every player's days\n"
     "  away, deletes those away too long and gives the others a fresh day.\n"
     "  A second run on the same calendar day is refused; the date of the last\n"
     "  run is kept in pbmaint.day beside the data files.\n"
-    "  --force  run again on a day that has had its run\n"
-    "  --help   show this text\n";
+    "  --force    run again on a day that has had its run\n"
+    "  --quiet    print only problems, on standard error (for cron and timers);\n"
+    "             a refused second run then prints nothing\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
 
-enum class command { run, force, help, bad };
+enum class command { run, help, version, bad };
 
-command read_command(int argc, char** argv) {
-  if (argc == 1) return command::run;
-  if (argc > 2) return command::bad;
-  const std::string_view arg = argv[1];
-  if (arg == "--force") return command::force;
-  if (arg == "--help") return command::help;
-  return command::bad;
+struct options {
+  bool force = false;
+  std::string_view wrong;  // the argument refused, and why
+  const char* why = nullptr;
+};
+
+// --help and --version stand alone; --force and --quiet come at most once
+// each, in any order.
+command read_command(int argc, char** argv, options& opts) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return command::help;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return command::version;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    bool* flag = arg == "--force" ? &opts.force : arg == "--quiet" ? &quiet : nullptr;
+    if (flag == nullptr || *flag) {
+      opts.wrong = arg;
+      opts.why = flag != nullptr                           ? "repeated argument"
+                 : arg == "--help" || arg == "--version" ? "argument to be given alone"
+                                                         : "unknown argument";
+      return command::bad;
+    }
+    *flag = true;
+  }
+  return command::run;
 }
 
 // The exit status when this run must not go ahead, or -1: it goes ahead only
@@ -182,6 +209,7 @@ int refusal(const maint::run_day_file& run_day, const std::string& day) {
   const std::string last = run_day.recorded();
   if (last.empty() || last < day) return -1;
   if (last == day) {
+    if (quiet) return 0;
     std::printf("pbmaint: the maintenance already ran today (%s); use --force to run it again.\n",
                 day.c_str());
     return 0;
@@ -223,16 +251,22 @@ void open_journal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const command cmd = read_command(argc, argv);
-  if (cmd == command::help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  options opts;
+  switch (read_command(argc, argv, opts)) {
+    case command::help:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case command::version:
+      common::print_version("pbmaint");
+      return 0;
+    case command::bad:
+      std::fputs(kUsage, stderr);
+      common::name_wrong_argument("pbmaint", opts.why, opts.wrong);
+      return 2;
+    case command::run:
+      break;
   }
-  if (cmd == command::bad) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const bool force = cmd == command::force;
+  const bool force = opts.force;
   platform::LockHolder present;
   enter_game(present);
   open_journal();

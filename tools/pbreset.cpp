@@ -1,7 +1,7 @@
 // pbreset: sets up a fresh game in the working directory: the seven data
 // files that pewbr and pbmaint share.
 //
-//   pbreset [--delete-days N] [--force]
+//   pbreset [--delete-days N] [--force] | --help | --version
 //
 // It refuses while a door is playing in the game.
 //
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/arguments.h"
 #include "common/files.h"
 #include "common/game_reset.h"
 #include "platform/journal.h"
@@ -34,14 +35,15 @@ struct options {
   bool force = false;
 };
 
-void usage() {
-  std::fputs(
-      "usage: pbreset [--delete-days N] [--force]\n"
-      "  Creates a fresh game in the working directory.\n"
-      "  --delete-days N  delete players away more than N days (1..999, default 14)\n"
-      "  --force          replace an existing game\n",
-      stderr);
-}
+constexpr const char* kUsage =
+    "usage: pbreset [--delete-days N] [--force]\n"
+    "  Creates a fresh game in the working directory.\n"
+    "  --delete-days N  delete players away more than N days (1..999, default 14)\n"
+    "  --force          replace an existing game\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n";
+
+enum class parse { run, help, version, bad };
 
 bool parse_days(const char* text, int& days) {
   char* end = nullptr;
@@ -52,23 +54,27 @@ bool parse_days(const char* text, int& days) {
   return true;
 }
 
-bool parse_options(int argc, char** argv, options& opts) {
+parse parse_options(int argc, char** argv, options& opts) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help") return parse::help;
+    if (arg == "--version") return parse::version;
     if (arg == "--force") {
       opts.force = true;
     } else if (arg == "--delete-days" && i + 1 < argc) {
       if (!parse_days(argv[++i], opts.delete_days)) {
-        std::fprintf(stderr, "pbreset: --delete-days takes a number from 1 to 999, not '%s'\n",
-                     argv[i]);
-        return false;
+        common::name_wrong_argument("pbreset", "--delete-days takes a number from 1 to 999, not",
+                                    argv[i]);
+        return parse::bad;
       }
     } else {
-      usage();
-      return false;
+      std::fputs(kUsage, stderr);
+      common::name_wrong_argument("pbreset", arg == "--delete-days" ? "no number after" : "unknown argument",
+                                  arg);
+      return parse::bad;
     }
   }
-  return true;
+  return parse::run;
 }
 
 // The new game is built here, then renamed to common::kResetSet.
@@ -248,7 +254,18 @@ bool game_exists() {
 
 int main(int argc, char** argv) {
   options opts;
-  if (!parse_options(argc, argv, opts)) return 2;
+  switch (parse_options(argc, argv, opts)) {
+    case parse::help:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case parse::version:
+      common::print_version("pbreset");
+      return 0;
+    case parse::bad:
+      return 2;
+    case parse::run:
+      break;
+  }
   if (!opts.force && game_exists()) return 1;
   descriptor dir{-1};
   if (!one_reset_at_a_time(dir)) return 1;

@@ -4,7 +4,7 @@
 // run never waits for it, and a door that opens the file alone at that very
 // moment only retries once.
 //
-//   pbscore [--slots | --league] [--ansi | --html]
+//   pbscore [--slots | --league] [--ansi | --html] | --help | --version
 //
 // Plain text by default; --ansi for a BBS bulletin (ANSI colour, CP437);
 // --html for a self-contained web page. Ranked by church membership, or in
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/arguments.h"
 #include "common/game_read.h"
 #include "common/game_reset.h"
 #include "common/league_table.h"
@@ -44,30 +45,41 @@ constexpr const char* kUsage =
     "  Prints the scoreboard of the game in the working directory, ranked by\n"
     "  church membership. It only reads, takes no lock and holds each file for\n"
     "  one read, so doors and pbmaint can play on meanwhile.\n"
-    "  --slots  in slot order, as the door lists it\n"
-    "  --league the league table instead: the boards ranked by their players'\n"
-    "           total membership and the league's top 20 preachers, from the\n"
-    "           standings pbleague keeps in pbleague.dat\n"
-    "  --ansi   ANSI colour and CP437, for a BBS bulletin\n"
-    "  --html   a self-contained web page\n"
-    "  --help   show this text\n";
+    "  --slots    in slot order, as the door lists it\n"
+    "  --league   the league table instead: the boards ranked by their players'\n"
+    "             total membership and the league's top 20 preachers, from the\n"
+    "             standings pbleague keeps in pbleague.dat\n"
+    "  --ansi     ANSI colour and CP437, for a BBS bulletin\n"
+    "  --html     a self-contained web page\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
 
-enum class parse { run, help, bad };
+enum class parse { run, help, version, bad };
+
+// Refuses `arg`: the usage, then why, on standard error.
+parse refuse(const char* why, std::string_view arg) {
+  std::fputs(kUsage, stderr);
+  common::name_wrong_argument("pbscore", why, arg);
+  return parse::bad;
+}
 
 parse read_options(int argc, char** argv, options& opts) {
   bool chose_format = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") return parse::help;
+    if (arg == "--version") return parse::version;
     if (arg == "--slots" || arg == "--league") {
       (arg == "--slots" ? opts.slots : opts.league) = true;
       continue;
     }
-    if ((arg != "--ansi" && arg != "--html") || chose_format) return parse::bad;
+    if (arg != "--ansi" && arg != "--html") return refuse("unknown argument", arg);
+    if (chose_format) return refuse("one format only (--ansi or --html), not also", arg);
     opts.fmt = arg == "--ansi" ? format::ansi : format::html;
     chose_format = true;
   }
-  return opts.slots && opts.league ? parse::bad : parse::run;
+  if (opts.slots && opts.league) return refuse("--league lists boards, not slots:", "--slots");
+  return parse::run;
 }
 
 // The players in the order the board lists them.
@@ -253,8 +265,10 @@ int main(int argc, char** argv) {
     case parse::help:
       std::fputs(kUsage, stdout);
       return 0;
+    case parse::version:
+      common::print_version("pbscore");
+      return 0;
     case parse::bad:
-      std::fputs(kUsage, stderr);
       return 2;
     case parse::run:
       break;

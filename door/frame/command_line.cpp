@@ -1,11 +1,29 @@
 #include "door/frame/command_line.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "kit/od.h"
 
 int valid = 0;
 int node_on = 0;
+const char* wrong_arg = nullptr;
+
+const char* const kUsage =
+    "usage: pewbr [/D<drop file or its directory>] [/N<node>]\n"
+    "  One caller's visit to the game in the working directory. The BBS starts\n"
+    "  the door in the game directory, the caller on standard input and output\n"
+    "  (or on a socket named in DOOR32.SYS or DOOR.SYS).\n"
+    "  /D<path>        the node's drop file, or the directory it is in (/D alone:\n"
+    "                  the working directory)\n"
+    "  /N<node>        the node, 1..255: its DORINFO<node>.DEF\n"
+    "  no argument     a drop file in the working directory, or else local play:\n"
+    "                  the door asks for a name\n"
+    "  -D and -N work as /D and /N.\n"
+    "  -h, --help, /?  show this text\n"
+    "  --version       show the version\n"
+    "  Environment: PEWBR_CHARSET=utf8|cp437, PEWBR_TELNET=0,\n"
+    "  PEWBR_INACTIVITY=<seconds>; the sysop's guide and pewbr(6) say more.\n";
 
 namespace {
 
@@ -50,7 +68,20 @@ int read_command_line(int argc, char** argv) {
     valid = 1;
     return valid;
   }
-  for (int i = 1; i <= 2 && i < argc; ++i)
-    if (is_switch(argv[i])) valid = parsecom(argv[i]);
+  // With no switch at all, the first argument is the wrong one.
+  wrong_arg = argv[1];
+  for (int i = 1; i <= 2 && i < argc; ++i) {
+    if (!is_switch(argv[i])) continue;
+    valid = parsecom(argv[i]);
+    wrong_arg = valid ? nullptr : argv[i];
+  }
   return valid;
+}
+
+info_request wanted_info(int argc, char** argv) {
+  if (argc < 2) return info_request::none;
+  const std::string_view arg = argv[1];
+  if (arg == "--help" || arg == "-h" || arg == "/?") return info_request::help;
+  if (arg == "--version") return info_request::version;
+  return info_request::none;
 }

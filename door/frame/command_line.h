@@ -7,6 +7,15 @@
 extern int valid;
 // The node number from /N.
 extern int node_on;
+// The argument that made the command line invalid, or nullptr.
+extern const char* wrong_arg;
+
+// What the first argument asks for instead of a visit: --help (or -h, /?),
+// --version, or none of them.
+enum class info_request { none, help, version };
+info_request wanted_info(int argc, char** argv);
+// The door's usage text, for --help.
+extern const char* const kUsage;
 
 // Parses one switch argument (it begins with '/' or '-'); returns the new
 // value of `valid` and stores it there.

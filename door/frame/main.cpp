@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/arguments.h"
 #include "common/files.h"
 #include "door/frame/command_line.h"
 #include "door/store/data_files.h"
@@ -37,11 +38,23 @@ void notices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (wanted_info(argc, argv)) {
+    case info_request::help:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case info_request::version:
+      common::print_version("pewbr");
+      return 0;
+    case info_request::none:
+      break;
+  }
   od_early_init();
   od_control.od_prog_name = "Pewbrawl v2.0";
   if (read_command_line(argc, argv) == 0) {
     std::fputs("Invalid command line parameter.\n", stdout);
     std::fflush(stdout);
+    if (wrong_arg != nullptr)
+      common::name_wrong_argument("pewbr", "invalid argument", wrong_arg);
     od_exit(0, false);
   }
   if (node_on > 0) od_control.od_node = node_on;

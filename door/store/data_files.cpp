@@ -20,8 +20,7 @@ constexpr int kWaitingFromAttempt = 10;
 }  // namespace
 
 void data_file_error(const common::data_file& file, file_state state) {
-  od_setup_error(std::string("data file ") + file.name + " " + common::problem_text(state) + "; " +
-                 common::remedy_text(state));
+  od_setup_error(common::file_error(file, state, "start the door in the game directory"));
 }
 
 void check_data_files() {

@@ -19,6 +19,11 @@
 namespace e2e {
 namespace fs = std::filesystem;
 
+std::string program_path(const char* name, const char* built) {
+  const char* dir = std::getenv("PEWBR_TEST_BIN_DIR");
+  return dir != nullptr && *dir != '\0' ? std::string(dir) + "/" + name : built;
+}
+
 namespace {
 
 std::string make_temp_dir() {

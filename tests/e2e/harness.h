@@ -15,6 +15,21 @@
 
 namespace e2e {
 
+// The program `name` under test: the one this build made (`built`), or the
+// one in the directory PEWBR_TEST_BIN_DIR names, when it is set (scripts/test
+// runs the tests again with the sanitizer build's programs).
+std::string program_path(const char* name, const char* built);
+
+}  // namespace e2e
+
+#define PEWBR_BIN e2e::program_path("pewbr", PEWBR_BUILT_BIN)
+#define PBRESET_BIN e2e::program_path("pbreset", PBRESET_BUILT_BIN)
+#define PBMAINT_BIN e2e::program_path("pbmaint", PBMAINT_BUILT_BIN)
+#define PBSCORE_BIN e2e::program_path("pbscore", PBSCORE_BUILT_BIN)
+#define PBLEAGUE_BIN e2e::program_path("pbleague", PBLEAGUE_BUILT_BIN)
+
+namespace e2e {
+
 // A temporary game directory, removed with everything in it at the end.
 class GameDir {
  public:

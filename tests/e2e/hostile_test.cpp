@@ -259,7 +259,7 @@ TEST(HostileFiles, DamagedRecordsAreShownAndUsedSafely) {
 
 // pbmaint --force in the game directory; its exit status.
 int run_pbmaint(const GameDir& dir) {
-  const std::string command = "cd '" + dir.path() + "' && " PBMAINT_BIN " --force >/dev/null 2>&1";
+  const std::string command = "cd '" + dir.path() + "' && " + PBMAINT_BIN + " --force >/dev/null 2>&1";
   const int st = std::system(command.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }

@@ -316,8 +316,9 @@ TEST(DataFiles, MissingOrWrongSizedFileStopsTheRunBeforeAnyWrite) {
     const char* how;
     int size_change;  // 0: the file is removed
   };
-  const damage damages[] = {
-      {"is missing", 0}, {"has the wrong size", -1}, {"has the wrong size", 1}};
+  const damage damages[] = {{"is missing in the working directory", 0},
+                            {"has the wrong size; if this is the game directory, restore", -1},
+                            {"has the wrong size; if this is the game directory, restore", 1}};
   for (const char* name : {"pewbr.dat", "pbusr.dat", "msgwaits.dat", "pewbr.daz"}) {
     for (const damage& d : damages) {
       GameDir dir;
@@ -331,8 +332,13 @@ TEST(DataFiles, MissingOrWrongSizedFileStopsTheRunBeforeAnyWrite) {
       const Result r = run_maint(dir);
       EXPECT_EQ(r.status, 1) << name;
       EXPECT_EQ(r.screen, "") << name;
-      EXPECT_NE(r.errors.find(std::string(name) + " " + d.how), std::string::npos) << r.errors;
-      EXPECT_NE(r.errors.find("run pbreset"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.rfind(std::string("pbmaint: data file ") + name, 0), 0u) << r.errors;
+      EXPECT_NE(r.errors.find(d.how), std::string::npos) << r.errors;
+      EXPECT_NE(r.errors.find("(" + std::filesystem::canonical(dir.path()).string() + ")"),
+                std::string::npos)
+          << r.errors;
+      EXPECT_NE(r.errors.find("; otherwise run pbmaint in the game directory\n"), std::string::npos)
+          << r.errors;
       EXPECT_EQ(dir.snapshot(), before) << name;
     }
   }
@@ -373,7 +379,7 @@ TEST(DataFiles, FileRemovedWhileTheRunWaitsStopsIt) {
   const Result r = maint.finish();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.screen, "Deleting inactive players...\n\r");
-  EXPECT_NE(r.errors.find("pbusr.dat is missing; run pbreset"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("pbusr.dat is missing in the working directory"), std::string::npos) << r.errors;
   EXPECT_EQ(dir.snapshot(), before);
 }
 
@@ -538,7 +544,7 @@ TEST(Arguments, HelpShowsTheUsageAndChangesNothing) {
   const auto before = dir.snapshot();
   const Result r = run_maint(dir, {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.screen.rfind("usage: pbmaint [--force]\n", 0), 0u) << r.screen;
+  EXPECT_EQ(r.screen.rfind("usage: pbmaint [--force] [--quiet]\n", 0), 0u) << r.screen;
   EXPECT_NE(r.screen.find("--force"), std::string::npos);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(dir.snapshot(), before);
@@ -556,10 +562,40 @@ TEST(Arguments, UnknownArgumentsAreRefusedWithTheUsage) {
     const Result r = run_maint(dir, args);
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_EQ(r.screen, "") << args[0];
-    EXPECT_EQ(r.errors.rfind("usage: pbmaint [--force]\n", 0), 0u) << r.errors;
+    EXPECT_EQ(r.errors.rfind("usage: pbmaint [--force] [--quiet]\n", 0), 0u) << r.errors;
   }
   EXPECT_EQ(dir.snapshot(), before);
   EXPECT_FALSE(std::filesystem::exists(dir.file("pbmaint.day")));
+}
+
+// --quiet is for cron: a run, and the refusal of a second one, print
+// nothing at all; a problem still goes to standard error with its status.
+TEST(Arguments, QuietPrintsOnlyProblems) {
+  GameDir dir;
+  dir.add_player(1, "Stays", seasoned("stays"));
+  const Result run = run_maint(dir, {"--quiet"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, "");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(dir.days().days_since[1], 1);
+
+  const auto after_run = dir.snapshot();
+  const Result again = run_maint(dir, {"--quiet"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.screen, "");
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(dir.snapshot(), after_run);
+
+  const Result forced = run_maint(dir, {"--force", "--quiet"});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.screen + forced.errors, "");
+  EXPECT_EQ(dir.days().days_since[1], 2);
+
+  std::filesystem::remove(dir.file("pbusr.dat"));
+  const Result broken = run_maint(dir, {"--quiet"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.screen, "");
+  EXPECT_EQ(broken.errors.rfind("pbmaint: data file pbusr.dat is missing", 0), 0u) << broken.errors;
 }
 
 // Ends a visit as the door does: the day file alone for one read-modify-write

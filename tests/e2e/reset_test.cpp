@@ -25,12 +25,13 @@ struct Outcome {
 // Runs pbreset in `dir` with the arguments.
 Outcome reset(const std::string& dir, const std::vector<std::string>& args) {
   const std::string err = dir + ".reset-errors";
+  const std::string program = PBRESET_BIN;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) ||
         !freopen("/dev/null", "w", stdout))
       _exit(126);
-    std::vector<char*> argv{const_cast<char*>(PBRESET_BIN)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());

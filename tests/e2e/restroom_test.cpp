@@ -356,8 +356,7 @@ TEST(Graffiti, AMissingOrShortWallFileIsReported) {
     ASSERT_TRUE(door.wait_for("This door is not set up correctly. Please tell the sysop.\r\n"));
     const Result out = door.finish();
     EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.errors.find(std::string("data file graph.dat ") +
-                              (missing ? "is missing" : "has the wrong size")),
+    EXPECT_NE(out.errors.find(missing ? "data file graph.dat is missing" : "has the wrong size"),
               std::string::npos)
         << out.errors;
   }

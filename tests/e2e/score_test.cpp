@@ -173,7 +173,9 @@ TEST(Score, WaitsForADoorsTransferAndGivesUpOnAFileHeldForGood) {
   const Result r = f.score({});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.screen, "");
-  EXPECT_EQ(r.errors, "pbscore: data file pewbr.dat stayed held by another program; try again later\n");
+  EXPECT_EQ(r.errors, "pbscore: data file pewbr.dat in the working directory (" +
+                          std::filesystem::canonical(f.dir.path()).string() +
+                          ") stayed held by another program; try again later\n");
 }
 
 TEST(Score, SetUpErrorsAndBadArguments) {
@@ -184,8 +186,8 @@ TEST(Score, SetUpErrorsAndBadArguments) {
     const char* error;
   };
   const Case cases[] = {
-      {{}, "-pbusr.dat", 1, "pbscore: data file pbusr.dat is missing; run pbreset in the game directory"},
-      {{"--html"}, "~pewbr.dat", 1, "pbscore: data file pewbr.dat has the wrong size; run pbreset"},
+      {{}, "-pbusr.dat", 1, "pbscore: data file pbusr.dat is missing in the working directory ("},
+      {{"--html"}, "~pewbr.dat", 1, "pbscore: data file pewbr.dat in the working directory ("},
       {{"--ansi", "--html"}, "", 2, "usage: pbscore [--slots | --league] [--ansi | --html]"},
       {{"--ansi", "--ansi"}, "", 2, "usage: pbscore"},
       {{"scores.html"}, "", 2, "usage: pbscore"},

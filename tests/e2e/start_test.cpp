@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/e2e/harness.h"
@@ -115,7 +116,9 @@ TEST(Start, WithoutDropFileTheLocalSysopIsAskedForHisName) {
   EXPECT_EQ(dir.player(1).handle.str(), "Sammy");
 }
 
-// Checked before the intro: the caller sees nothing but the one line.
+// Checked before the intro: the caller sees nothing but the one line. The
+// sysop reads where the door looked and a remedy that is safe when the BBS
+// started it in the wrong directory.
 TEST(Start, MissingOrWrongSizedDataFileIsASetUpError) {
   for (const auto& file : common::kDataFiles) {
     for (const bool remove : {true, false}) {
@@ -132,9 +135,17 @@ TEST(Start, MissingOrWrongSizedDataFileIsASetUpError) {
       const Result r = play(dir, "xxxxxxx");
       EXPECT_EQ(r.status, 1) << file.name;
       EXPECT_EQ(r.screen, kNotSetUp) << file.name;
-      EXPECT_NE(r.errors.find(std::string("data file ") + file.name), std::string::npos)
-          << file.name << ": " << r.errors;
-      EXPECT_NE(r.errors.find("run pbreset"), std::string::npos) << r.errors;
+      const std::string where =
+          " in the working directory (" + std::filesystem::canonical(dir.path()).string() + ")";
+      const std::string want =
+          remove ? std::string("Pewbrawl v2.0: data file ") + file.name + " is missing" + where +
+                       "; if this is the game directory, run pbreset there; otherwise start the door "
+                       "in the game directory\n"
+                 : std::string("Pewbrawl v2.0: data file ") + file.name + where +
+                       " has the wrong size; if this is the game directory, restore the game from a "
+                       "backup or start a new one there with pbreset --force; otherwise start the "
+                       "door in the game directory\n";
+      EXPECT_EQ(r.errors, want) << file.name;
       EXPECT_EQ(dir.snapshot(), before) << file.name;
     }
   }

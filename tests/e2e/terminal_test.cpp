@@ -41,7 +41,10 @@ TEST(Terminal, RawBeforeAnythingElse) {
   GameDir dir;
   PtyDoor door(dir, {"/Q"}, {});
   EXPECT_EQ(door.finish(), 0);
-  EXPECT_EQ(door.screen(), "Invalid command line parameter.\n");
+  // A bare LF reached the terminal as it was sent; standard error, on the
+  // same terminal, names the argument after it.
+  EXPECT_EQ(door.screen().rfind("Invalid command line parameter.\n", 0), 0u) << door.screen();
+  EXPECT_NE(door.screen().find("pewbr: invalid argument '/Q'"), std::string::npos) << door.screen();
 }
 
 TEST(Terminal, ColoursAreResetAtEveryExit) {

@@ -2,7 +2,8 @@
 # The one-door telnet board of docs/sysop.md, on 127.0.0.1: socat puts each
 # connection's door on a pseudo-terminal. Both forms of the guide are run:
 #
-#   listen   socat TCP-LISTEN:...,fork EXEC:pewbr,pty,setsid,ctty (inetd-like)
+#   listen   socat TCP-LISTEN:...,bind=127.0.0.1,fork
+#            'EXEC:env PEWBR_CHARSET=cp437 pewbr,pty,setsid,ctty' (inetd-like)
 #   service  the ExecStart command of contrib/pewbr-telnet@.service, with the
 #            connection as its standard input and output as systemd's
 #            Accept=yes hands it over (socat's nofork does the same); systemd
@@ -16,7 +17,7 @@ set -euo pipefail
 mode=$1
 bin=$(cd "$2" && pwd)/bin
 source_dir=$(cd "$3" && pwd)
-command -v socat >/dev/null || { echo "socat is not installed: skipped"; exit 77; }
+command -v socat >/dev/null || { echo "FAIL: socat is not installed (apt-get install socat)" >&2; exit 1; }
 work=$(mktemp -d)
 listener=
 reader=
@@ -41,11 +42,13 @@ cd "$game"
 "$bin/pbreset" >/dev/null
 
 case $mode in
-  listen) door="EXEC:$bin/pewbr,pty,setsid,ctty" ;;
+  listen) door="EXEC:env PEWBR_CHARSET=cp437 $bin/pewbr,pty,setsid,ctty" ;;
   service)
     exec_start=$(sed -n 's/^ExecStart=//p' "$source_dir/contrib/pewbr-telnet@.service")
     [ -n "$exec_start" ] || fail "no ExecStart in pewbr-telnet@.service"
-    printf '#!/bin/sh\nexec %s\n' "${exec_start//\/usr\/bin\/pewbr/$bin/pewbr}" >"$work/service"
+    charset=$(sed -n 's/^Environment=PEWBR_CHARSET=//p' "$source_dir/contrib/pewbr-telnet@.service")
+    [ -n "$charset" ] || fail "no PEWBR_CHARSET in pewbr-telnet@.service"
+    printf '#!/bin/sh\nexport PEWBR_CHARSET=%s\nexec %s\n' "$charset" "${exec_start//\/usr\/games\/pewbr/$bin/pewbr}" >"$work/service"
     chmod +x "$work/service"
     door="EXEC:$work/service,nofork"
     ;;
@@ -56,7 +59,10 @@ esac
 port=
 for try in 1 2 3 4 5 6 7 8; do
   p=$((20000 + (RANDOM % 20000)))
-  PEWBR_FAST=1 socat "TCP-LISTEN:$p,bind=127.0.0.1,reuseaddr,fork" "$door" 2>"$work/socat.err" &
+  # A UTF-8 locale, as a sysop's shell has: the set-up's own character set
+  # must win.
+  LANG=C.UTF-8 LC_ALL= LC_CTYPE= PEWBR_FAST=1 \
+    socat "TCP-LISTEN:$p,bind=127.0.0.1,reuseaddr,fork" "$door" 2>"$work/socat.err" &
   listener=$!
   for i in $(seq 50); do
     if (exec 4<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
@@ -91,6 +97,7 @@ wait_for() {
 wait_for "Your name:"
 printf 'Ann\r' >&3
 wait_for "Press any key"
+LC_ALL=C grep -aq $'\xdb\xdb\xdb\xdb' "$work/screen" || fail "the intro did not come in CP437"
 printf 'x' >&3
 wait_for "Press any key"
 printf 'x' >&3

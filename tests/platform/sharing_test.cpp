@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(, SharingTable,
 // A file this user may not write opens read-only for read access, and the
 // claims of such a handle (made under a shared guard) bind both ways.
 TEST(ReadOnlyFile, OpensForReadingUnderTheSameRules) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become an unprivileged user";
+  // Root reads and writes every file; only a second, unprivileged user shows
+  // the refusal.
+  ASSERT_EQ(::geteuid(), 0u) << "this test needs root, to become an unprivileged user: run it as root";
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string path = dir.file("readonly.dat", 64);
