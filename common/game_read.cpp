@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/game_reset.h"
+#include "platform/journal.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
 
@@ -18,6 +20,16 @@ constexpr int kAttempts = 500;
 [[noreturn]] void fail(const char* program, const std::string& error) {
   std::fprintf(stderr, "%s: %s\n", program, error.c_str());
   std::exit(1);
+}
+
+// Marks this program present, so that no reset starts while it reads, after
+// finishing a reset that was cut short, and finishes whatever change a dead
+// program left half-made in the journal (a game without one has none).
+void enter_to_read(const char* program, platform::LockHolder& present) {
+  if (std::string cause; enter_game(true, present, cause) == entry::unfinished)
+    fail(program, "a reset of the game was cut short and cannot be finished (" + cause +
+                      "); mend the cause and run pbreset --force in the game directory");
+  if (std::string error; !platform::journal::open(false, error)) fail(program, error);
 }
 
 }  // namespace
@@ -44,6 +56,8 @@ std::vector<uint8_t> read_game_file(const data_file& file, const char* program) 
 }
 
 std::vector<seated> seated_players(const char* program) {
+  platform::LockHolder present;
+  enter_to_read(program, present);
   const auto name_bytes = read_game_file(kNameFile, program);
   const auto records = read_game_file(kPlayerFile, program);
   const name_table names =

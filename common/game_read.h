@@ -21,7 +21,8 @@ struct seated {
   int slot;
   player record;
 };
-// Every player of the game, in slot order.
+// Every player of the game, in slot order. A reset or a change left half-made
+// by a dead program is finished first, and no reset starts meanwhile.
 std::vector<seated> seated_players(const char* program);
 
 }  // namespace common

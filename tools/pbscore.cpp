@@ -273,22 +273,6 @@ int main(int argc, char** argv) {
     case parse::run:
       break;
   }
-  // A reset cut short is finished, and none can start, while the board is
-  // read; a missing player file is reported by the reading.
-  platform::LockHolder present;
-  if (std::string cause; common::enter_game(true, present, cause) == common::entry::unfinished) {
-    std::fprintf(stderr,
-                 "pbscore: a reset of the game was cut short and cannot be finished (%s); mend "
-                 "the cause and run pbreset --force in the game directory\n",
-                 cause.c_str());
-    return 1;
-  }
-  // A change a dead program left half-made is finished before the board is
-  // read; a game without a journal has none.
-  if (std::string error; !platform::journal::open(false, error)) {
-    std::fprintf(stderr, "pbscore: %s\n", error.c_str());
-    return 1;
-  }
   if (opts.league) {
     const common::league::table t = league_table();
     if (opts.fmt == format::html)

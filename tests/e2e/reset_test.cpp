@@ -197,7 +197,7 @@ TEST(Reset, AResetThatCannotBeFinishedStopsEveryProgram) {
   const Result door = play(dir, "xxxx");
   EXPECT_EQ(door.status, 1);
   EXPECT_NE(door.errors.find("run pbreset --force"), std::string::npos) << door.errors;
-  for (const char* program : {PBMAINT_BIN, PBSCORE_BIN}) {
+  for (const std::string& program : {PBMAINT_BIN, PBSCORE_BIN}) {
     const Result r = run_program(dir, program, {});
     EXPECT_EQ(r.status, 1) << program;
     EXPECT_NE(r.errors.find("run pbreset --force"), std::string::npos) << r.errors;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/arguments.h"
 #include "common/game_read.h"
 #include "common/league_packet.h"
 #include "common/league_table.h"
@@ -42,7 +43,8 @@ constexpr const char* kUsage =
     "  import   merge the packets received into pbleague.dat (after the mailer)\n"
     "  hub      on the hub: import, add the hub's own players and send every\n"
     "           member the signed league table\n"
-    "  --help   show this text\n";
+    "  --help     show this text\n"
+    "  --version  show the version\n";
 
 // Today in local time as YYYYMMDD.
 int32_t game_day() {
@@ -130,12 +132,18 @@ int run_hub() {
 int main(int argc, char** argv) {
   const std::string_view command = argc >= 2 ? argv[1] : "";
   const bool force = argc == 3 && std::strcmp(argv[2], "--force") == 0;
-  if (command == "--help") {
+  if (argc == 2 && command == "--help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && command == "--version") {
+    common::print_version("pbleague");
     return 0;
   }
   if (argc != 2 && !(command == "keygen" && force)) {
     std::fputs(kUsage, stderr);
+    common::name_wrong_argument("pbleague", argc < 2 ? "a command is needed:" : "unknown argument",
+                                argc < 2 ? "" : argv[argc - 1]);
     return 2;
   }
   league::start_crypto();
@@ -147,5 +155,6 @@ int main(int argc, char** argv) {
   if (command == "import") return import_packets();
   if (command == "hub") return run_hub();
   std::fputs(kUsage, stderr);
+  common::name_wrong_argument("pbleague", "unknown command", command);
   return 2;
 }
