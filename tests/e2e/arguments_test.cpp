@@ -18,7 +18,8 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"pewbr", PEWBR_BIN}, {"pbmaint", PBMAINT_BIN}, {"pbreset", PBRESET_BIN}, {"pbscore", PBSCORE_BIN}};
+    {"pewbr", PEWBR_BIN}, {"pbmaint", PBMAINT_BIN}, {"pbreset", PBRESET_BIN}, {"pbscore", PBSCORE_BIN},
+    {"pbleague", PBLEAGUE_BIN}};
 
 // Help and version on standard output, status 0, the game untouched.
 TEST(Arguments, EveryProgramAnswersHelpAndVersion) {
@@ -72,6 +73,10 @@ TEST(Arguments, TheWrongArgumentIsNamedOnStandardError) {
       {PBSCORE_BIN, {"--ansi", "--html"}, 2, "", "usage: pbscore",
        "pbscore: one format only (--ansi or --html), not also '--html'\n"},
       {PBSCORE_BIN, {"scores.html"}, 2, "", "usage: pbscore", "pbscore: unknown argument 'scores.html'\n"},
+      {PBSCORE_BIN, {"--league", "--slots"}, 2, "", "usage: pbscore",
+       "pbscore: --league lists boards, not slots: '--slots'\n"},
+      {PBLEAGUE_BIN, {"send\x1b"}, 2, "", "usage: pbleague", "pbleague: unknown command 'send?'\n"},
+      {PBLEAGUE_BIN, {"export", "now"}, 2, "", "usage: pbleague", "pbleague: unknown argument 'now'\n"},
   };
   for (const Case& c : cases) {
     GameDir dir;
