@@ -15,6 +15,8 @@ using common::file_state;
 constexpr int kBadFileAttempts = 20;
 constexpr int kBadFileWaitMs = 500;
 constexpr int kWaitingFromAttempt = 10;
+// A region lock is waited for in spells of this length, without limit.
+constexpr int kLockWaitMs = 1000;
 
 }  // namespace
 
@@ -36,15 +38,10 @@ platform::SharedFile open_data(const common::data_file& file, platform::Access a
   int bad = 0;
   for (;;) {
     platform::SharedFile f;
-    platform::OpenResult r = f.open(file.name, access, sharing);
-    // Another node holds the file: rather than sleep through the wait, watch
-    // for it to come free and go on at once. The wait still counts as one
-    // failed attempt when it runs out.
-    if (r == platform::OpenResult::conflict)
-      platform::watch_ms(policy.wait_ms, [&] {
-        r = f.open(file.name, access, sharing);
-        return r != platform::OpenResult::conflict;
-      });
+    // Another node holds the file: rather than sleep through the wait, the
+    // open waits for it to come free and goes on at once. The wait still
+    // counts as one failed attempt when it runs out.
+    const platform::OpenResult r = f.open(file.name, access, sharing, policy.wait_ms);
     if (r == platform::OpenResult::ok && f.size() == file.size) return f;
     if (r != platform::OpenResult::conflict) {
       f.close();
@@ -61,7 +58,8 @@ platform::SharedFile open_data(const common::data_file& file, platform::Access a
 }
 
 void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length) {
-  platform::retry_forever(10, [&] { return f.lock(offset, length); });
+  while (!f.lock(offset, length, kLockWaitMs)) {
+  }
 }
 
 namespace {
