@@ -5,11 +5,14 @@
 
 namespace kit {
 
+// drop_info::socket for a caller on standard input and output.
+inline constexpr int kStdio = -1;
+
 struct drop_info {
   std::string name;      // the caller's name as the BBS writes it (see read_drop_file)
   int emulation = 0;     // as od_control.user_emulation
-  int minutes_left = 0;  // 0 = unknown
-  int socket = -1;       // the caller's socket handle; -1: standard input and output
+  int minutes_left = 0;  // 0 = unknown, -1 = none left
+  int socket = kStdio;   // the caller's socket handle
 };
 
 // Finds the drop file: DOOR32.SYS, DOOR.SYS, the node's DORINFOn.DEF,

@@ -215,12 +215,14 @@ void kit::start_session(terminal& term, clock& clk, end_fn end) {
   state.term = &term;
   state.clk = &clk;
   state.end = end;
-  state.keys = std::make_unique<key_reader>(term, od_control.user_utf8);
+  state.keys = std::make_unique<key_reader>(term, clk, od_control.user_utf8);
   state.minute_ms = minute_ms();
-  if (od_control.user_timelimit > 0) {
-    state.time_up_ms = clk.now_ms() + od_control.user_timelimit * state.minute_ms;
+  if (od_control.user_timelimit != 0) {
+    // A caller who comes with none left is done at his first key wait.
+    const int minutes = std::max(od_control.user_timelimit, 0);
+    state.time_up_ms = clk.now_ms() + minutes * state.minute_ms;
     // A caller who comes with 3 minutes is not told of 5.
-    state.time_told = od_control.user_timelimit + 1;
+    state.time_told = minutes + 1;
   }
   state.up = true;
   platform::set_waiter(wait_on_line);
@@ -237,21 +239,31 @@ void od_early_init() { kit::prepare_stdio(); }
 
 namespace {
 
+// PEWBR_WRITE_TIMEOUT=n: a caller whose line takes nothing for n seconds
+// is gone (60 by default).
+int write_timeout_ms() {
+  const char* setting = std::getenv("PEWBR_WRITE_TIMEOUT");
+  const long seconds = setting != nullptr ? std::atol(setting) : 0;
+  return static_cast<int>(seconds > 0 ? std::min(seconds, 86400L) * 1000 : 60000);
+}
+
 // The caller's line: his socket when the drop file names one, else standard
 // input and output.
 std::unique_ptr<kit::terminal> open_line(int socket) {
-  if (socket < 0) return kit::open_stdio();
+  if (socket == kit::kStdio) return kit::open_stdio(write_timeout_ms());
   if (!kit::is_socket(socket))
     od_setup_error("the drop file's comm handle " + std::to_string(socket) + " is not an open socket of the door");
   // BBSes that did the telnet work on the socket already set PEWBR_TELNET=0.
   const char* telnet = std::getenv("PEWBR_TELNET");
-  return kit::open_socket(socket, telnet == nullptr || std::strcmp(telnet, "0") != 0);
+  return kit::open_socket(socket, telnet == nullptr || std::strcmp(telnet, "0") != 0, write_timeout_ms());
 }
 
 }  // namespace
 
 void od_init() {
   if (state.up) return;
+  if (const int err = kit::prepare_stdio(); err != 0)
+    od_setup_error(std::string("cannot watch the caller's line for a hang-up: ") + std::strerror(err));
   std::string error;
   std::string path = kit::find_drop_file(od_control.info_path, od_control.od_node,
                                          od_control.drop_file_required, &error);
