@@ -90,12 +90,13 @@ int sfdoors_emulation(line_reader& r, int n) { return equal_nocase(r.text(n, kGr
 
 // The caller's socket from the comm lines; -1 for standard input and output.
 // DOOR32.SYS: type 2 (telnet) with a handle. Some BBSes write type 2 with
-// handle -1 for doors on standard input and output.
+// handle -1 for doors on standard input and output; any other handle is
+// passed on, and od_init refuses one that is not an open socket.
 int door32_socket(line_reader& r) {
   if (r.number(1, "comm type") != 2) return kStdio;
   long handle = r.number(2, "comm handle");
-  if (handle < kStdio || handle > INT_MAX) r.fail(2, "comm handle", "is not a socket handle: " + std::to_string(handle));
-  return static_cast<int>(std::clamp<long>(handle, kStdio, INT_MAX));
+  if (handle < INT_MIN || handle > INT_MAX) r.fail(2, "comm handle", "is not a socket handle: " + std::to_string(handle));
+  return static_cast<int>(std::clamp<long>(handle, INT_MIN, INT_MAX));
 }
 
 // DOOR.SYS: COM0:SOCKETn; COM0:, COM0:STDIO and serial ports mean standard

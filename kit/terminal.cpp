@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -129,15 +130,13 @@ class line_terminal : public terminal {
     }
   }
 
-  // Looks at the line at least once, so that a pause of 0 still finds a
-  // hang-up.
   bool pause(int ms) override {
     const int64_t until = now_ms() + ms;
     for (;;) {
       if (hung_up || (ended_ && pos_ == in_.size())) return false;
       const int left = ms_until(until);
+      if (left == 0) return true;
       fill(left);
-      if (left == 0) return !hung_up && !(ended_ && pos_ == in_.size());
     }
   }
 
@@ -204,8 +203,9 @@ class line_terminal : public terminal {
         ended_ = true;  // end of input, a closed socket, or EIO once the line dropped
         break;
       }
-      pollfd more = {in_fd_, POLLIN, 0};
-      if (n <= 0 || ended_ || poll(&more, 1, 0) != 1) break;
+      // Only bytes already there: an end of input waits for the next read.
+      int more = 0;
+      if (n <= 0 || ended_ || ioctl(in_fd_, FIONREAD, &more) != 0 || more <= 0) break;
     }
     return true;
   }

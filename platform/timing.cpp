@@ -21,8 +21,10 @@ void sleep(int ms) {
 
 waiter current_waiter = sleep;
 
-// How often a blocked wait is interrupted to look at the caller's line.
+// How often a blocked wait is interrupted to look at the caller's line, and
+// how long it looks (a pause of 0 looks at nothing).
 constexpr int kTickMs = 50;
+constexpr int kLookMs = 1;
 
 int64_t now_ms() {
   using namespace std::chrono;
@@ -55,7 +57,7 @@ int deadline::left_ms() const {
 
 bool block_until(const deadline& d, const std::function<Blocked()>& call) {
   for (;;) {
-    current_waiter(0);
+    current_waiter(retry_ms(kLookMs));
     const int left = d.left_ms();
     if (left == 0) return false;
     Blocked b;

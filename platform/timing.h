@@ -41,8 +41,8 @@ enum class Blocked { done, interrupted, failed };
 // Blocks in `call` (a system call that waits, such as a lock request that
 // waits for the holder) until it is done or `d` has passed. A timer
 // interrupts the call every few milliseconds, and before each call the waiter
-// is given 0 ms: the door's kit then sends what is pending and ends the door
-// at once when the caller has hung up. True when `call` was done; false when
+// is given a millisecond: the door's kit then sends what is pending and ends
+// the door at once when the caller has hung up. True when `call` was done; false when
 // the time passed or the call failed. Costs a few microseconds per
 // interruption, not a poll per millisecond.
 bool block_until(const deadline& d, const std::function<Blocked()>& call);

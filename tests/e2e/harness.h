@@ -28,8 +28,9 @@ class GameDir {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI) on
-  // standard input and output, or on the socket handle `socket`.
-  void write_door32(const std::string& user_name, int emulation = 0, int socket = -1) const;
+  // standard input and output, or on the socket handle `socket`, with
+  // `minutes` left on the BBS.
+  void write_door32(const std::string& user_name, int emulation = 0, int socket = -1, int minutes = 60) const;
   // A node directory with a drop file for `user_name`, beside the data
   // files; returns its path for the door's /D.
   std::string node(int node, const std::string& user_name) const;
@@ -116,6 +117,9 @@ class Door {
   Result finish();
   // Ends the door with SIGKILL, wherever it is, and collects what it showed.
   Result kill_now();
+  // The exit status once the door has ended by itself, or -1 if it still
+  // runs after `within`.
+  int reap(std::chrono::milliseconds within);
   pid_t pid() const { return pid_; }
 
  private:
@@ -157,6 +161,14 @@ class PtyDoor {
   int master_ = -1;
   ScreenReader screen_{-1};
 };
+
+// The exit status of the child `pid` (128 + signal), or -1 if it still runs
+// after `within`.
+int reap_within(pid_t pid, std::chrono::milliseconds within);
+
+// The most memory the process `pid` has had resident so far (VmHWM), in KiB;
+// -1 when it cannot be read.
+long peak_memory_kib(pid_t pid);
 
 // Types every key at once, then hangs up; returns when the door has ended.
 Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,
