@@ -14,8 +14,9 @@ struct retry_policy {
   void (*give_up)();         // when every attempt failed; ends the door
 };
 
-// Waits of 10 ms, without limit, silent.
-inline constexpr retry_policy kWaitForever{0, 10, nullptr, nullptr};
+// Without limit, silent. A wait ends the moment the holder lets go, so a
+// long one costs nothing.
+inline constexpr retry_policy kWaitForever{0, 1000, nullptr, nullptr};
 
 // Opens `file` with the policy. A file that stays missing or of the wrong
 // size for a few seconds ends the door with data_file_error().

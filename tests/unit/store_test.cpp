@@ -200,11 +200,19 @@ TEST_F(HeldPlayerFile, AWaitingDoorGoesOnWhenTheFileComesFree) {
         line.other_node.close();
       });
     kit::start_session(line, clk, kit_test::throw_ended);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(kit_test::end_status(r.access), std::nullopt) << r.name;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     kit::stop_session();
     if (releasing.joinable()) releasing.join();
     EXPECT_EQ(occurrences(line.output, r.text), r.told) << r.name;
     EXPECT_GT(line.pauses, 0) << r.name << ": the line was never looked at while waiting";
+    // The wait sleeps in the system: it looks at the line now and then,
+    // never once a millisecond.
+    if (!platform::fast_mode()) {
+      EXPECT_LE(line.pauses, waited.count() / 10 + 2) << r.name << " in " << waited.count() << " ms";
+    }
     common::player want = on_disk;
     if (std::string(r.name) == "update_stats") want.drunk = 2;
     EXPECT_EQ(stats, want) << r.name;
