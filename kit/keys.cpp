@@ -37,11 +37,18 @@ int key_reader::within(int ms) const {
   return ms < 0 ? static_cast<int>(std::min<int64_t>(left, INT_MAX)) : static_cast<int>(std::min<int64_t>(left, ms));
 }
 
+// Only a wait with a time of its own runs out: a look with no wait at all
+// takes what is there.
+bool key_reader::overdue() const { return until_ >= 0 && clk_.now_ms() >= until_; }
+
 int key_reader::next(int timeout_ms) {
   until_ = timeout_ms < 0 ? -1 : clk_.now_ms() + timeout_ms;
-  for (;;) {
+  const bool timed = timeout_ms > 0;
+  for (bool first = true;; first = false) {
+    // Bytes that keep coming but make no key do not stretch the wait.
+    if (timed && !first && overdue()) return kTimeout;
     if (in_csi_) {
-      const int r = finish_csi();
+      const int r = finish_csi(timed);
       if (r < 0) return r;
     }
     int b = byte(within(kForever));
@@ -75,8 +82,9 @@ bool key_reader::swallow_sequence() {
   return true;
 }
 
-int key_reader::finish_csi() {
+int key_reader::finish_csi(bool timed) {
   for (;;) {
+    if (timed && overdue()) return kTimeout;
     const int wait = within(kSequenceWaitMs);
     const int b = byte(wait);
     if (b == kGone) return b;

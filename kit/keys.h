@@ -23,12 +23,13 @@ class key_reader {
   int byte(int timeout_ms);
   // `ms`, or less when the wait of next() ends sooner.
   int within(int ms) const;
+  bool overdue() const;
   // After ESC: true when a sequence began (and is dropped), false when the
   // ESC stood alone.
   bool swallow_sequence();
-  // Drops the rest of a CSI sequence: kTimeout when the wait ended first,
-  // kGone, or 0 when it is over.
-  int finish_csi();
+  // Drops the rest of a CSI sequence: kTimeout when the wait of a `timed`
+  // next() ended first, kGone, or 0 when it is over.
+  int finish_csi(bool timed);
   // The CP437 byte for the UTF-8 character `lead` begins; -1 when it has none
   // or the character is cut short.
   int from_utf8(int lead);
