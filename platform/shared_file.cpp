@@ -37,6 +37,11 @@ constexpr int kPresenceBytes = 256;
 // few short waits before the caller is told "conflict" (about 1 ms in all).
 constexpr int kGuardTries = 20;
 constexpr std::chrono::microseconds kGuardWait{50};
+// Most holds are over within a millisecond: a waiter first tries this often,
+// this far apart, before it sleeps in the system, where waking it may take
+// the scheduler a while.
+constexpr int kSoonTries = 4;
+constexpr std::chrono::microseconds kSoonWait{100};
 // How long a read-only description sleeps between claims while it waits.
 constexpr std::chrono::milliseconds kReadOnlyRetry{20};
 
@@ -67,6 +72,16 @@ Blocked set_lock_waiting(int fd, short type, off_t start, off_t len) {
   struct flock fl = lock_range(type, start, len);
   if (::fcntl(fd, F_OFD_SETLKW, &fl) == 0) return Blocked::done;
   return errno == EINTR ? Blocked::interrupted : Blocked::failed;
+}
+
+// Tries `attempt` a few times in the first millisecond; true when it worked.
+template <class Attempt>
+bool soon(Attempt attempt) {
+  for (int tries = 0; tries < kSoonTries; ++tries) {
+    std::this_thread::sleep_for(kSoonWait);
+    if (attempt()) return true;
+  }
+  return false;
 }
 
 // True when another description holds any lock on [start, start + len). A
@@ -239,11 +254,14 @@ Blocked wait_claimable(int fd, bool writable, Access access, Sharing sharing) {
   return Blocked::done;
 }
 
-// Waits out a conflict until `d` has passed. Deny read and write on a
-// writable description waits for its own claim, which the system grants the
-// moment the last holder lets go; the other modes wait until the claim could
-// be made, then make it.
+// Waits out a conflict until `d` has passed: a few quick tries first, then
+// sleeping in the system. Deny read and write on a writable description
+// waits for its own claim, which the system grants the moment the last
+// holder lets go; the other modes wait until the claim could be made, then
+// make it.
 OpenResult claim_waiting(int fd, bool writable, Access access, Sharing sharing, const deadline& d) {
+  if (soon([&] { return claim_sharing(fd, writable, access, sharing) == OpenResult::ok; }))
+    return OpenResult::ok;
   if (writable && sharing == Sharing::deny_read_write)
     return block_until(d, [&] { return set_lock_waiting(fd, F_WRLCK, kHasRead, kSharingBytes); })
                ? OpenResult::ok
@@ -332,8 +350,10 @@ bool SharedFile::lock(uint64_t offset, uint64_t length, int wait_ms) {
   const auto start = static_cast<off_t>(offset);
   const auto len = static_cast<off_t>(length);
   if (set_lock(fd_, F_WRLCK, start, len)) return true;
-  return is_conflict(errno) && wait_ms > 0 &&
-         block_until(deadline(wait_ms), [&] { return set_lock_waiting(fd_, F_WRLCK, start, len); });
+  if (!is_conflict(errno) || wait_ms <= 0) return false;
+  const deadline d(wait_ms);
+  return soon([&] { return set_lock(fd_, F_WRLCK, start, len); }) ||
+         block_until(d, [&] { return set_lock_waiting(fd_, F_WRLCK, start, len); });
 }
 
 bool SharedFile::unlock(uint64_t offset, uint64_t length) {
