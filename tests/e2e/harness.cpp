@@ -246,9 +246,13 @@ Result Door::collect(int status) {
   return r;
 }
 
-Result Door::finish() {
-  close(to_door_);
+void Door::close_keys() {
+  if (to_door_ >= 0) close(to_door_);
   to_door_ = -1;
+}
+
+Result Door::finish() {
+  close_keys();
   screen_.read_to_end();
   return collect(wait_status(pid_));
 }

@@ -103,6 +103,8 @@ class Door {
   Door& operator=(const Door&) = delete;
 
   void type(const std::string& keys);
+  // The caller hangs up (end of input); the door goes on by itself.
+  void close_keys();
   // Reads the screen until `text` appears after what earlier waits consumed.
   bool wait_for(const std::string& text,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shared_file.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -85,6 +86,21 @@ TEST(Line, AFloodDuringThePauseKeepsTheDoorSmall) {
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 16 * 1024);
   EXPECT_EQ(door.finish().status, 0);
+}
+
+// A door waiting for a player file that another node holds sleeps in the
+// system, yet a caller who hangs up meanwhile ends it at once: status 0.
+TEST(Line, AHangUpEndsAWaitForAHeldFile) {
+  GameDir dir;
+  dir.write_door32("Ann Able");
+  platform::SharedFile held;
+  ASSERT_EQ(held.open(dir.file("pewbr.dat"), platform::Access::read, platform::Sharing::deny_read_write),
+            platform::OpenResult::ok);
+  Door door(dir, {"/D."}, 1, {"PEWBR_FAST=0"});
+  door.type("xx");  // the intro, its pause, the notices
+  ASSERT_TRUE(door.wait_for("0 Opening data files", 10s));
+  door.close_keys();
+  EXPECT_EQ(door.reap(5s), 0) << "still waiting after the hang-up";
 }
 
 // With too few file descriptors the door cannot work: a set-up error with
