@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,7 +58,7 @@ struct IdleAtMenu {
   std::unique_ptr<Door> door;
 };
 
-// `ESC [` and then a parameter digit every 20 ms: a sequence that never
+// `ESC [` and then a parameter digit again and again: a sequence that never
 // ends is no key, and the idle limit still ends the visit.
 TEST(Line, AnEscapeSequenceThatNeverEndsIsNoKey) {
   IdleAtMenu v;
@@ -61,9 +66,11 @@ TEST(Line, AnEscapeSequenceThatNeverEndsIsNoKey) {
   v.door->type("\x1b[");
   bool ended = false;
   const auto give_up = std::chrono::steady_clock::now() + 30s;
+  // Every 5 ms rather than 20, so that a busy test machine does not leave
+  // the pause (50 ms) after which a sequence counts as broken off.
   while (!ended && std::chrono::steady_clock::now() < give_up) {
     v.door->type("0");
-    ended = v.door->wait_for("Inactivity timeout.", 20ms);
+    ended = v.door->wait_for("Inactivity timeout.", 5ms);
   }
   EXPECT_TRUE(ended) << "still running after 30 s";
   EXPECT_EQ(v.door->finish().status, 0);
@@ -103,17 +110,48 @@ TEST(Line, AHangUpEndsAWaitForAHeldFile) {
   EXPECT_EQ(door.reap(5s), 0) << "still waiting after the hang-up";
 }
 
+// The door in `dir` with `keys` on its standard input, no descriptor but the
+// three standard ones, and at most `limit` of them (as `ulimit -n`), with
+// PEWBR_FAST=1 as its only setting.
+Result run_with_descriptors(const GameDir& dir, const std::string& keys, int limit) {
+  std::ofstream(dir.file("keys"), std::ios::binary) << keys;
+  const std::string out = dir.path() + ".out";
+  const std::string err = dir.path() + ".err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(dir.file("keys").c_str(), O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(dir.path().c_str()) != 0)
+      _exit(126);
+    close_range(3, ~0U, 0);
+    const rlimit few = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    setrlimit(RLIMIT_NOFILE, &few);
+    char fast[] = "PEWBR_FAST=1";
+    char* env[] = {fast, nullptr};
+    execle(PEWBR_BIN, PEWBR_BIN, "/D.", static_cast<char*>(nullptr), env);
+    _exit(127);
+  }
+  Result r{"", "", reap_within(pid, 30s)};
+  std::ifstream o(out, std::ios::binary);
+  r.screen.assign(std::istreambuf_iterator<char>(o), {});
+  std::ifstream e(err, std::ios::binary);
+  r.errors.assign(std::istreambuf_iterator<char>(e), {});
+  unlink(out.c_str());
+  unlink(err.c_str());
+  return r;
+}
+
 // With too few file descriptors the door cannot work: a set-up error with
 // the cause for the sysop, never a message that blames the game's files and
 // status 0. With enough of them the visit goes on.
 TEST(Line, TooFewFileDescriptorsIsASetUpError) {
   GameDir dir;
   dir.add_caller(1, "Bob", evangelist("Bob"));
-  std::ofstream(dir.file("keys"), std::ios::binary) << kToMenu;
   bool some_refused = false;
   for (int limit = 4; limit <= 12; ++limit) {
-    const std::string command = "exec <keys && ulimit -n " + std::to_string(limit) + " && exec " PEWBR_BIN " /D.";
-    const Result r = run_program(dir, "/bin/sh", {"-c", command});
+    const Result r = run_with_descriptors(dir, kToMenu, limit);
     const std::string context = "ulimit -n " + std::to_string(limit) + ": " + r.screen + r.errors;
     EXPECT_EQ(r.screen.find("Could not open data files"), std::string::npos) << context;
     if (r.status == 1) {
