@@ -77,6 +77,7 @@ Blocked set_lock_waiting(int fd, short type, off_t start, off_t len) {
 // Tries `attempt` a few times in the first millisecond; true when it worked.
 template <class Attempt>
 bool soon(Attempt attempt) {
+  before_wait();
   for (int tries = 0; tries < kSoonTries; ++tries) {
     std::this_thread::sleep_for(kSoonWait);
     if (attempt()) return true;

@@ -49,6 +49,8 @@ void pause_ms(int ms) { current_waiter(fast_mode() ? 0 : ms); }
 
 void retry_wait_ms(int ms) { current_waiter(retry_ms(ms)); }
 
+void before_wait() { current_waiter(0); }
+
 deadline::deadline(int ms) : end_ms_(now_ms() + retry_ms(ms)) {}
 
 int deadline::left_ms() const {

@@ -22,6 +22,10 @@ int64_t clock_seconds();
 using waiter = void (*)(int ms);
 void set_waiter(waiter w);
 
+// Gives the waiter a wait of 0 ms, before a wait that does not go through
+// it: the door's kit sends what is pending.
+void before_wait();
+
 // The end of a wait of `ms` milliseconds from now, counted as retry_wait_ms
 // counts it (at most 1 ms in fast mode).
 class deadline {

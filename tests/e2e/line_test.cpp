@@ -59,20 +59,23 @@ struct IdleAtMenu {
 };
 
 // `ESC [` and then a parameter digit again and again: a sequence that never
-// ends is no key, and the idle limit still ends the visit.
+// ends is no key, and the idle limit still ends the visit. (A busy test
+// machine may pause the digits for longer than the 50 ms after which a
+// sequence counts as broken off; the digits after that are keys, the menu
+// is drawn again, and the sequence starts afresh.)
 TEST(Line, AnEscapeSequenceThatNeverEndsIsNoKey) {
   IdleAtMenu v;
   ASSERT_TRUE(v.door->wait_for("Enter thy command >"));
-  v.door->type("\x1b[");
   bool ended = false;
-  const auto give_up = std::chrono::steady_clock::now() + 30s;
-  // Every 5 ms rather than 20, so that a busy test machine does not leave
-  // the pause (50 ms) after which a sequence counts as broken off.
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  int menus = 0;  // the menus drawn when the sequence last started
   while (!ended && std::chrono::steady_clock::now() < give_up) {
-    v.door->type("0");
+    const int now = count(v.door->screen(), "Enter thy command >");
+    v.door->type(now > menus ? "\x1b[0" : "0");
+    menus = now;
     ended = v.door->wait_for("Inactivity timeout.", 5ms);
   }
-  EXPECT_TRUE(ended) << "still running after 30 s";
+  EXPECT_TRUE(ended) << "still running after 60 s";
   EXPECT_EQ(v.door->finish().status, 0);
 }
 
