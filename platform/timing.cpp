@@ -23,7 +23,7 @@ waiter current_waiter = sleep;
 
 // How often a blocked wait is interrupted to look at the caller's line, and
 // how long it looks (a pause of 0 looks at nothing).
-constexpr int kTickMs = 50;
+constexpr int kTickMs = 100;
 constexpr int kLookMs = 1;
 
 int64_t now_ms() {
