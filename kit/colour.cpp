@@ -49,7 +49,12 @@ std::string colour_code(int emulation, int from, int to) {
   return code;
 }
 
-std::string clear_code(int emulation) { return uses_ansi(emulation) ? "\x1b[2J\x1b[H" : "\f"; }
+// An ASCII terminal that ignores the form feed still starts the next screen
+// on a line of its own, at column 1.
+std::string clear_code(int emulation) {
+  if (uses_ansi(emulation)) return "\x1b[2J\x1b[H";
+  return emulation == kAscii ? "\f\r\n" : "\f";
+}
 
 // AVATAR: ^V^H row col.
 std::string cursor_code(int emulation, int row, int col) {

@@ -18,8 +18,9 @@ std::string ansi_colour(int from, int to);
 // The bytes that turn colour `from` into `to` (PC attributes, `from` < 0
 // unknown); empty when nothing changes or the emulation has no colour.
 std::string colour_code(int emulation, int from, int to);
-// Clears the screen and homes the cursor. AVATAR's ^L also resets the
-// colour, so the caller's colour is unknown afterwards in every emulation.
+// Clears the screen and homes the cursor: ASCII sends a form feed, then CR
+// LF for terminals that ignore it. AVATAR's ^L also resets the colour, so the
+// caller's colour is unknown afterwards in every emulation.
 std::string clear_code(int emulation);
 std::string cursor_code(int emulation, int row, int col);
 

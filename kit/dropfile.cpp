@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -97,11 +98,13 @@ int sfdoors_emulation(line_reader& r, int n) { return equal_nocase(r.text(n, kGr
 
 // The caller's socket from the comm lines; -1 for standard input and output.
 // DOOR32.SYS: type 2 (telnet) with a handle. Some BBSes write type 2 with
-// handle -1 for doors on standard input and output.
+// handle -1 for doors on standard input and output; any other handle is
+// passed on, and od_init refuses one that is not an open socket.
 int door32_socket(line_reader& r) {
-  if (r.number(1, "comm type") != 2) return -1;
+  if (r.number(1, "comm type") != 2) return kStdio;
   long handle = r.number(2, "comm handle");
-  return handle >= 0 && handle <= 65535 ? static_cast<int>(handle) : -1;
+  if (handle < INT_MIN || handle > INT_MAX) r.fail(2, "comm handle", "is not a socket handle: " + std::to_string(handle));
+  return static_cast<int>(std::clamp<long>(handle, INT_MIN, INT_MAX));
 }
 
 // DOOR.SYS: COM0:SOCKETn; COM0:, COM0:STDIO and serial ports mean standard
@@ -285,10 +288,11 @@ bool read_drop_file(const std::string& path, drop_info* info, std::string* error
   line_reader r(path, read_lines(in, *f));
   drop_info d;
   d.name = caller_name(r, *f);
-  // Capped figures (546, 32767) are taken as they come; none left is unknown.
-  long left = std::clamp(r.number(f->time_line, "time left"), 0L, 32767L * 60);
+  // Capped figures (546, 32767) are taken as they come; none left is unknown,
+  // less than none is none.
+  long left = std::min(r.number(f->time_line, "time left"), 32767L * 60);
   // Seconds round up: a caller with 30 seconds left has some time, not an unknown amount.
-  d.minutes_left = static_cast<int>(std::min((left * f->seconds_per_unit + 59) / 60, 32767L));
+  d.minutes_left = left < 0 ? -1 : static_cast<int>(std::min((left * f->seconds_per_unit + 59) / 60, 32767L));
   d.emulation = f->emulation(r, f->graphics_line);
   if (f->socket != nullptr) d.socket = f->socket(r);
   d.line = f->line != nullptr ? f->line(r) : "standard I/O";

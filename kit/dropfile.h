@@ -10,11 +10,14 @@ namespace kit {
 // The longest caller's name the game keeps (its name table holds 35 bytes).
 inline constexpr std::size_t kMaxNameLength = 35;
 
+// drop_info::socket for a caller on standard input and output.
+inline constexpr int kStdio = -1;
+
 struct drop_info {
   std::string name;      // the caller's name as the BBS writes it (see read_drop_file)
   int emulation = 0;     // as od_control.user_emulation
-  int minutes_left = 0;  // 0 = unknown
-  int socket = -1;       // the caller's socket handle; -1: standard input and output
+  int minutes_left = 0;  // 0 = unknown, -1 = none left
+  int socket = kStdio;   // the caller's socket handle
   bool telnet = true;    // on a socket, the door does the telnet work (see read_drop_file)
   std::string line;      // the caller's line as the file names it, for messages: "COM1:"
 };

@@ -240,12 +240,14 @@ void kit::start_session(terminal& term, clock& clk, end_fn end) {
   state.term = &term;
   state.clk = &clk;
   state.end = end;
-  state.keys = std::make_unique<key_reader>(term, od_control.user_utf8);
+  state.keys = std::make_unique<key_reader>(term, clk, od_control.user_utf8);
   state.minute_ms = minute_ms();
-  if (od_control.user_timelimit > 0) {
-    state.time_up_ms = clk.now_ms() + od_control.user_timelimit * state.minute_ms;
+  if (od_control.user_timelimit != 0) {
+    // A caller who comes with none left is done at his first key wait.
+    const int minutes = std::max(od_control.user_timelimit, 0);
+    state.time_up_ms = clk.now_ms() + minutes * state.minute_ms;
     // A caller who comes with 3 minutes is not told of 5.
-    state.time_told = od_control.user_timelimit + 1;
+    state.time_told = minutes + 1;
   }
   state.up = true;
   platform::set_waiter(wait_on_line);
@@ -261,6 +263,14 @@ void od_set_info_path(const char* path) { od_control.info_path = path; }
 void od_early_init() { kit::prepare_stdio(); }
 
 namespace {
+
+// PEWBR_WRITE_TIMEOUT=n: a caller whose line takes nothing for n seconds
+// is gone (60 by default).
+int write_timeout_ms() {
+  const char* setting = std::getenv("PEWBR_WRITE_TIMEOUT");
+  const long seconds = setting != nullptr ? std::atol(setting) : 0;
+  return static_cast<int>(seconds > 0 ? std::min(seconds, 86400L) * 1000 : 60000);
+}
 
 // What `fd` is when it cannot be a caller's line (closed, /dev/null and
 // other memory devices, a directory); "" when it may be one.
@@ -286,7 +296,7 @@ std::unique_ptr<kit::terminal> open_stdio_line(const std::string& drop_path, con
                            : "for a socket door use DOOR32.SYS") +
                    ", for a standard I/O door set the BBS to connect the caller to the door's standard input and output");
   }
-  return kit::open_stdio();
+  return kit::open_stdio(write_timeout_ms());
 }
 
 // Whether the door does the telnet work on the caller's socket: as
@@ -300,10 +310,11 @@ bool telnet_on_socket(const kit::drop_info& drop) {
 // The caller's line: his socket when the drop file names one, else standard
 // input and output.
 std::unique_ptr<kit::terminal> open_line(const std::string& drop_path, const kit::drop_info& drop) {
-  if (drop.socket < 0) return od_control.local_mode ? kit::open_stdio() : open_stdio_line(drop_path, drop);
+  if (drop.socket == kit::kStdio)
+    return od_control.local_mode ? kit::open_stdio(write_timeout_ms()) : open_stdio_line(drop_path, drop);
   if (!kit::is_socket(drop.socket))
     od_setup_error("the drop file's comm handle " + std::to_string(drop.socket) + " is not an open socket of the door");
-  return kit::open_socket(drop.socket, telnet_on_socket(drop));
+  return kit::open_socket(drop.socket, telnet_on_socket(drop), write_timeout_ms());
 }
 
 constexpr char kFindRemedy[] =
@@ -316,6 +327,8 @@ constexpr char kNameRefused[] =
 
 void od_init() {
   if (state.up) return;
+  if (const int err = kit::prepare_stdio(); err != 0)
+    od_setup_error(std::string("cannot watch the caller's line for a hang-up: ") + std::strerror(err));
   std::string error;
   const kit::drop_search search{od_control.info_path, od_control.od_node, od_control.node_only,
                                 od_control.drop_file_required};
@@ -489,9 +502,9 @@ int lone_inherited_socket() {
 // output, or when that cannot be his line, the lone socket he may be on.
 std::unique_ptr<kit::terminal> line_for_setup_error() {
   if (!not_a_line(STDOUT_FILENO).empty()) {
-    if (const int socket = lone_inherited_socket(); socket >= 0) return kit::open_socket(socket, false);
+    if (const int socket = lone_inherited_socket(); socket >= 0) return kit::open_socket(socket, false, write_timeout_ms());
   }
-  return kit::open_stdio();
+  return kit::open_stdio(write_timeout_ms());
 }
 
 // Keeps the line until a key comes (not one typed before), the caller hangs

@@ -29,7 +29,7 @@ struct od_control_t {
   // Filled by od_init.
   char user_name[36] = "";            // the caller's BBS name, the game's key
   int user_emulation = 1;             // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 max graphics
-  int user_timelimit = 0;             // minutes left on the BBS at entry, 0 = unknown
+  int user_timelimit = 0;             // minutes left on the BBS at entry, 0 = unknown, below 0 none
   bool user_utf8 = false;             // the caller's terminal takes UTF-8: CP437 goes out translated
   bool local_mode = false;            // no drop file: the sysop plays at the console
 };

@@ -38,10 +38,16 @@ class clock {
 // and SIGHUP, SIGTERM and SIGINT make the line report kGone from then on (a
 // second such signal ends the program at once). Done once; open_stdio does it
 // too, but a door calls it first thing, before a key typed early is echoed.
-void prepare_stdio();
+// 0, or the errno that kept it from catching hang-ups (no descriptor left).
+int prepare_stdio();
+
+// The caller's line, on standard input and output or on a socket, keeps at
+// most a few KiB of keys typed ahead of the game and drops the rest, and it
+// counts the caller gone when it takes nothing of what is written to it for
+// `write_timeout_ms`.
 
 // The caller on standard input and output.
-std::unique_ptr<terminal> open_stdio();
+std::unique_ptr<terminal> open_stdio(int write_timeout_ms);
 
 // Whether `fd` is an open socket of this process.
 bool is_socket(int fd);
@@ -50,7 +56,7 @@ bool is_socket(int fd);
 // open socket. With `telnet` his client's telnet commands are taken out of his
 // keys and answered, and 0xFF is doubled on the way out. Standard input and
 // output stay the local console.
-std::unique_ptr<terminal> open_socket(int fd, bool telnet);
+std::unique_ptr<terminal> open_socket(int fd, bool telnet, int write_timeout_ms);
 
 // At every end from here on, even by a second hang-up signal, the caller's
 // screen gets its colours back (SGR 0). For callers with ANSI.

@@ -11,7 +11,9 @@ namespace {
 using common::data_file;
 using common::file_state;
 
-constexpr int kRetryMs = 10;
+// A door holding a file is waited for in spells of this length, without
+// limit; the wait ends the moment the door lets go.
+constexpr int kWaitMs = 1000;
 
 // The four files the run reads and writes; the others it never opens.
 constexpr data_file kUsedFiles[] = {common::kPlayerFile, common::kNameFile, common::kRecipientFile,
@@ -47,18 +49,18 @@ platform::SharedFile open_file(const data_file& file, platform::Access access,
                                platform::Sharing sharing) {
   for (;;) {
     platform::SharedFile f;
-    const platform::OpenResult r = f.open(file.name, access, sharing);
+    const platform::OpenResult r = f.open(file.name, access, sharing, kWaitMs);
     if (r == platform::OpenResult::ok) {
       if (f.size() != file.size) bad_file(file, file_state::wrong_size);
       return f;
     }
     if (r != platform::OpenResult::conflict) unusable_file(file);
-    platform::retry_wait_ms(kRetryMs);
   }
 }
 
 void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length) {
-  platform::retry_forever(kRetryMs, [&] { return f.lock(offset, length); });
+  while (!f.lock(offset, length, kWaitMs)) {
+  }
 }
 
 void read_exact(const platform::SharedFile& f, const data_file& file, uint64_t offset,

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/journal.h"
+#include "platform/timing.h"
 
 namespace platform {
 namespace {
@@ -45,6 +46,13 @@ constexpr off_t kHoldBytes = kPresence + kPresenceBytes - kMaintenance;
 // few short waits before the caller is told "conflict" (about 1 ms in all).
 constexpr int kGuardTries = 20;
 constexpr std::chrono::microseconds kGuardWait{50};
+// Most holds are over within a millisecond: a waiter first tries this often,
+// this far apart, before it sleeps in the system, where waking it may take
+// the scheduler a while.
+constexpr int kSoonTries = 4;
+constexpr std::chrono::microseconds kSoonWait{100};
+// How long a read-only description sleeps between claims while it waits.
+constexpr std::chrono::milliseconds kReadOnlyRetry{20};
 
 bool is_conflict(int err) { return err == EAGAIN || err == EACCES; }
 
@@ -66,6 +74,24 @@ bool set_lock(int fd, short type, off_t start, off_t len) {
   do rc = ::fcntl(fd, F_OFD_SETLK, &fl);
   while (rc < 0 && errno == EINTR);
   return rc == 0;
+}
+
+// Waits in the system until the lock is granted or a signal interrupts.
+Blocked set_lock_waiting(int fd, short type, off_t start, off_t len) {
+  struct flock fl = lock_range(type, start, len);
+  if (::fcntl(fd, F_OFD_SETLKW, &fl) == 0) return Blocked::done;
+  return errno == EINTR ? Blocked::interrupted : Blocked::failed;
+}
+
+// Tries `attempt` a few times in the first millisecond; true when it worked.
+template <class Attempt>
+bool soon(Attempt attempt) {
+  before_wait();
+  for (int tries = 0; tries < kSoonTries; ++tries) {
+    std::this_thread::sleep_for(kSoonWait);
+    if (attempt()) return true;
+  }
+  return false;
 }
 
 // True when another description holds any lock on [start, start + len). A
@@ -142,37 +168,49 @@ bool each_run(unsigned bytes, F f) {
 
 unsigned bit(off_t byte) { return 1u << (byte - kHasRead); }
 
-// Claims first, tests second. Two racing opens each test after their own
-// claim, so they cannot both get in. Under the exclusive guard the race is
-// moot; without it both may give up, and read-only openers share the guard.
+// The sharing bytes an open claims (`mine`), those no other open may hold
+// (`opposite`), and the pairs it claims whole (`both`), one bit per byte.
 // When both bytes of a pair are ours, the pair is also the bytes to test, and
 // a write lock on it claims and tests in one step (a writable description
-// only). A claim is refused while another open holds such a write lock.
-OpenResult claim(int fd, bool writable, Access access, Sharing sharing) {
+// only).
+struct Claims {
+  unsigned mine = 0;
+  unsigned opposite = 0;
+  unsigned both = 0;
+};
+
+Claims claims_of(bool writable, Access access, Sharing sharing) {
   const Claim claims[] = {
       {access != Access::write, kHasRead, kDeniesRead},
       {access != Access::read, kHasWrite, kDeniesWrite},
       {sharing == Sharing::deny_read_write, kDeniesRead, kHasRead},
       {sharing != Sharing::deny_none, kDeniesWrite, kHasWrite},
   };
-  unsigned mine = 0;
-  unsigned opposite = 0;
-  for (const Claim& c : claims)
-    if (c.wanted) {
-      mine |= bit(c.mine);
-      opposite |= bit(c.opposite);
+  Claims c;
+  for (const Claim& claim : claims)
+    if (claim.wanted) {
+      c.mine |= bit(claim.mine);
+      c.opposite |= bit(claim.opposite);
     }
   const unsigned pairs[] = {bit(kHasRead) | bit(kDeniesRead), bit(kHasWrite) | bit(kDeniesWrite)};
-  unsigned both = 0;
   if (writable)
     for (const unsigned pair : pairs)
-      if ((mine & pair) == pair) both |= pair;
+      if ((c.mine & pair) == pair) c.both |= pair;
+  return c;
+}
+
+// Claims first, tests second. Two racing opens each test after their own
+// claim, so they cannot both get in. Under the exclusive guard the race is
+// moot; without it both may give up, and read-only openers share the guard.
+// A claim is refused while another open holds a pair's write lock.
+OpenResult claim(int fd, bool writable, Access access, Sharing sharing) {
+  const Claims c = claims_of(writable, access, sharing);
   const auto lock_as = [fd](short type) {
     return [fd, type](off_t start, off_t len) { return set_lock(fd, type, start, len); };
   };
-  if (!each_run(both, lock_as(F_WRLCK)) || !each_run(mine & ~both, lock_as(F_RDLCK)))
+  if (!each_run(c.both, lock_as(F_WRLCK)) || !each_run(c.mine & ~c.both, lock_as(F_RDLCK)))
     return is_conflict(errno) ? OpenResult::conflict : OpenResult::failed;
-  if (!each_run(opposite & ~both,
+  if (!each_run(c.opposite & ~c.both,
                 [&](off_t start, off_t len) { return !held_elsewhere(fd, start, len); }))
     return OpenResult::conflict;
   return OpenResult::ok;
@@ -202,6 +240,52 @@ OpenResult claim_sharing(int fd, bool writable, Access access, Sharing sharing) 
   if (r != OpenResult::conflict) return r;
   if (!set_lock(fd, F_UNLCK, kHasRead, kSharingBytes)) return OpenResult::failed;
   return claim_under_guard(fd, writable, access, sharing);
+}
+
+// Sleeps until no other open holds what refused a claim: any lock on a byte
+// it may not hold, or a write lock on a byte it claims. Each lock is let go
+// as soon as it is granted, so a waiter never stands in anyone's way. A
+// read-only description cannot ask for write locks and so cannot tell every
+// conflict: it sleeps a few milliseconds instead and tries again.
+Blocked wait_claimable(int fd, bool writable, Access access, Sharing sharing) {
+  if (!writable) {
+    std::this_thread::sleep_for(kReadOnlyRetry);
+    return Blocked::done;
+  }
+  const Claims c = claims_of(writable, access, sharing);
+  Blocked b = Blocked::done;
+  const auto wait_as = [&](short type) {
+    return [&, type](off_t start, off_t len) {
+      b = set_lock_waiting(fd, type, start, len);
+      return b == Blocked::done && set_lock(fd, F_UNLCK, start, len);
+    };
+  };
+  if (!each_run(c.opposite, wait_as(F_WRLCK)) || !each_run(c.mine & ~c.opposite, wait_as(F_RDLCK)))
+    return b == Blocked::done ? Blocked::failed : b;
+  return Blocked::done;
+}
+
+// Waits out a conflict until `d` has passed: a few quick tries first, then
+// sleeping in the system. Deny read and write on a writable description
+// waits for its own claim, which the system grants the moment the last
+// holder lets go; the other modes wait until the claim could be made, then
+// make it.
+OpenResult claim_waiting(int fd, bool writable, Access access, Sharing sharing, const deadline& d) {
+  if (soon([&] { return claim_sharing(fd, writable, access, sharing) == OpenResult::ok; }))
+    return OpenResult::ok;
+  if (writable && sharing == Sharing::deny_read_write)
+    return block_until(d, [&] { return set_lock_waiting(fd, F_WRLCK, kHasRead, kSharingBytes); })
+               ? OpenResult::ok
+               : OpenResult::conflict;
+  OpenResult r = OpenResult::conflict;
+  while (r == OpenResult::conflict && d.left_ms() > 0) {
+    // A claim left half made would stand in the way of others while we wait.
+    if (!set_lock(fd, F_UNLCK, kHasRead, kSharingBytes)) return OpenResult::failed;
+    if (!block_until(d, [&] { return wait_claimable(fd, writable, access, sharing); }))
+      return OpenResult::conflict;
+    r = claim_sharing(fd, writable, access, sharing);
+  }
+  return r;
 }
 
 // Region locks stay below the sharing bytes. fcntl reads a zero length as
@@ -241,14 +325,15 @@ SharedFile::~SharedFile() { close(); }
 
 // On failure the descriptor is closed, which drops the guard and any claim
 // made so far in one step.
-OpenResult SharedFile::open(const std::string& path, Access access, Sharing sharing) {
+OpenResult SharedFile::open(const std::string& path, Access access, Sharing sharing, int wait_ms) {
   close();
   bool writable = false;
   const int fd = open_existing(path, access, writable);
   if (fd < 0) return errno == ENOENT ? OpenResult::missing : OpenResult::failed;
   const int64_t size = regular_size(fd);
-  const OpenResult r =
-      size >= 0 ? claim_sharing(fd, writable, access, sharing) : OpenResult::failed;
+  OpenResult r = size >= 0 ? claim_sharing(fd, writable, access, sharing) : OpenResult::failed;
+  if (r == OpenResult::conflict && wait_ms > 0)
+    r = claim_waiting(fd, writable, access, sharing, deadline(wait_ms));
   if (r != OpenResult::ok) {
     ::close(fd);
     return r;
@@ -273,10 +358,16 @@ int64_t SharedFile::size() const { return is_open() ? size_ : -1; }
 // A handle that holds the file alone has nobody to lock out: no other open
 // can exist to take a region lock, so its own would cost a system call for
 // nothing.
-bool SharedFile::lock(uint64_t offset, uint64_t length) {
-  return is_open() && valid_range(offset, length) &&
-         (alone_ ||
-          set_lock(fd_, F_WRLCK, static_cast<off_t>(offset), static_cast<off_t>(length)));
+bool SharedFile::lock(uint64_t offset, uint64_t length, int wait_ms) {
+  if (!is_open() || !valid_range(offset, length)) return false;
+  if (alone_) return true;
+  const auto start = static_cast<off_t>(offset);
+  const auto len = static_cast<off_t>(length);
+  if (set_lock(fd_, F_WRLCK, start, len)) return true;
+  if (!is_conflict(errno) || wait_ms <= 0) return false;
+  const deadline d(wait_ms);
+  return soon([&] { return set_lock(fd_, F_WRLCK, start, len); }) ||
+         block_until(d, [&] { return set_lock_waiting(fd_, F_WRLCK, start, len); });
 }
 
 bool SharedFile::unlock(uint64_t offset, uint64_t length) {

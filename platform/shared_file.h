@@ -41,8 +41,10 @@ class SharedFile {
   // held by any other handle, in this process or another, conflicts with it;
   // `conflict` may also mean another open stayed busy claiming for about 1 ms.
   // A file we may not write still opens for Access::read, read-only; such a
-  // handle cannot take region locks.
-  OpenResult open(const std::string& path, Access access, Sharing sharing);
+  // handle cannot take region locks. With `wait_ms`, a conflict is waited
+  // out for up to that long (platform::block_until): the wait sleeps in the
+  // system until the opens in the way let go, then claims at once.
+  OpenResult open(const std::string& path, Access access, Sharing sharing, int wait_ms = 0);
   bool is_open() const { return fd_ >= 0; }
   // Closing drops the sharing claim and every region lock of this handle.
   void close();
@@ -56,8 +58,9 @@ class SharedFile {
   // bytes. A lock beyond the end of the file does not extend it. A handle
   // opened deny read and write on a file this process may write holds the
   // file alone: it is granted every lock without asking the system, since no
-  // other open can exist to contend for one.
-  bool lock(uint64_t offset, uint64_t length);
+  // other open can exist to contend for one. With `wait_ms`, a lock held by
+  // another handle is waited for, as open() waits.
+  bool lock(uint64_t offset, uint64_t length, int wait_ms = 0);
   bool unlock(uint64_t offset, uint64_t length);
 
   // Transfer exactly buf.size() bytes at offset. Reading needs read access,

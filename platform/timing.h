@@ -22,19 +22,44 @@ int64_t clock_seconds();
 using waiter = void (*)(int ms);
 void set_waiter(waiter w);
 
-// A retry wait that watches: spends `ms` as retry_wait_ms does, but in steps
-// of a millisecond, each through the waiter, and tries `attempt` after every
-// step. True as soon as an attempt succeeds, false when the wait is over. The
-// wait is over when its steps add up to `ms` or when `ms` has passed on the
-// clock, whichever comes first, so slow steps do not stretch it.
-bool watch_ms(int ms, const std::function<bool()>& attempt);
+// Gives the waiter a wait of 0 ms, before a wait that does not go through
+// it: the door's kit sends what is pending.
+void before_wait();
 
-// Tries `attempt` until it returns true, watching `wait_ms` after each failure.
-template <class Attempt>
-void retry_forever(int wait_ms, Attempt attempt) {
-  if (!attempt())
-    while (!watch_ms(wait_ms, attempt)) {
-    }
-}
+// The end of a wait of `ms` milliseconds from now, counted as retry_wait_ms
+// counts it (at most 1 ms in fast mode).
+class deadline {
+ public:
+  explicit deadline(int ms);
+  // Milliseconds still to go; 0 once it has passed.
+  int left_ms() const;
+
+ private:
+  int64_t end_ms_;
+};
+
+// What a blocking call did: got what it waited for, was interrupted by a
+// signal, or failed.
+enum class Blocked { done, interrupted, failed };
+
+// Blocks in `call` (a system call that waits, such as a lock request that
+// waits for the holder) until it is done or `d` has passed. A timer
+// interrupts the call every few milliseconds, and before each call the waiter
+// is given a millisecond: the door's kit then sends what is pending and ends
+// the door at once when the caller has hung up. True when `call` was done; false when
+// the time passed or the call failed. Costs a few microseconds per
+// interruption, not a poll per millisecond.
+bool block_until(const deadline& d, const std::function<Blocked()>& call);
+
+// While it lives, SIGALRM interrupts a blocked system call (with EINTR, or a
+// short count) after `ms` and every `ms` after that, so a signal that lands
+// just before the call starts cannot leave it blocked. One at a time.
+class interrupter {
+ public:
+  explicit interrupter(int ms);
+  ~interrupter();
+  interrupter(const interrupter&) = delete;
+  interrupter& operator=(const interrupter&) = delete;
+};
 
 }  // namespace platform

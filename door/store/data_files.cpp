@@ -1,6 +1,8 @@
 #include "door/store/data_files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "kit/od.h"
@@ -16,6 +18,8 @@ using common::file_state;
 constexpr int kBadFileAttempts = 20;
 constexpr int kBadFileWaitMs = 500;
 constexpr int kWaitingFromAttempt = 10;
+// A region lock is waited for in spells of this length, without limit.
+constexpr int kLockWaitMs = 1000;
 
 }  // namespace
 
@@ -35,25 +39,34 @@ void open_journal() {
   if (!platform::journal::open(true, error)) od_setup_error(error);
 }
 
+namespace {
+
+// A file that stays unopenable: what is wrong with it, or, when nothing is
+// (no descriptor left, say), the system's reason.
+[[noreturn]] void open_failed(const common::data_file& file, platform::OpenResult r, int cause) {
+  const file_state state = common::check_file(".", file);
+  if (state == file_state::ok && r != platform::OpenResult::ok)
+    od_setup_error(std::string("data file ") + file.name + " cannot be opened: " + std::strerror(cause));
+  data_file_error(file, state);
+}
+
+}  // namespace
+
 platform::SharedFile open_data(const common::data_file& file, platform::Access access,
                                platform::Sharing sharing, const retry_policy& policy) {
   int failed = 0;
   int bad = 0;
   for (;;) {
     platform::SharedFile f;
-    platform::OpenResult r = f.open(file.name, access, sharing);
-    // Another node holds the file: rather than sleep through the wait, watch
-    // for it to come free and go on at once. The wait still counts as one
-    // failed attempt when it runs out.
-    if (r == platform::OpenResult::conflict)
-      platform::watch_ms(policy.wait_ms, [&] {
-        r = f.open(file.name, access, sharing);
-        return r != platform::OpenResult::conflict;
-      });
+    // Another node holds the file: rather than sleep through the wait, the
+    // open waits for it to come free and goes on at once. The wait still
+    // counts as one failed attempt when it runs out.
+    const platform::OpenResult r = f.open(file.name, access, sharing, policy.wait_ms);
     if (r == platform::OpenResult::ok && f.size() == file.size) return f;
     if (r != platform::OpenResult::conflict) {
+      const int cause = errno;
       f.close();
-      if (++bad >= kBadFileAttempts) data_file_error(file, common::check_file(".", file));
+      if (++bad >= kBadFileAttempts) open_failed(file, r, cause);
       platform::retry_wait_ms(kBadFileWaitMs);
       continue;
     }
@@ -66,7 +79,8 @@ platform::SharedFile open_data(const common::data_file& file, platform::Access a
 }
 
 void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length) {
-  platform::retry_forever(10, [&] { return f.lock(offset, length); });
+  while (!f.lock(offset, length, kLockWaitMs)) {
+  }
 }
 
 namespace {

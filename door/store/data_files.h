@@ -15,16 +15,17 @@ struct retry_policy {
   void (*give_up)();         // when every attempt failed; ends the door
 };
 
-// 10 ms apart, without limit, silent.
-inline constexpr retry_policy kWaitForever{0, 10, nullptr, nullptr};
+// Without limit, silent. A wait ends the moment the holder lets go, so a
+// long one costs nothing.
+inline constexpr retry_policy kWaitForever{0, 1000, nullptr, nullptr};
 
 // Opens `file` with the policy. A file that stays missing or of the wrong
 // size for a few seconds ends the door with data_file_error().
 platform::SharedFile open_data(const common::data_file& file, platform::Access access,
                                platform::Sharing sharing, const retry_policy& policy);
 
-// Region lock on the bytes a transfer touches; retried every 10 ms, since
-// every holder releases it right after its own transfer.
+// Region lock on the bytes a transfer touches; waited for without limit,
+// since every holder releases it right after its own transfer.
 void lock_region(platform::SharedFile& f, uint64_t offset, uint64_t length);
 
 // A transfer without a region lock. A failed transfer means the file changed

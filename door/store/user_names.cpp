@@ -1,12 +1,13 @@
 #include "door/store/user_names.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "door/store/data_files.h"
 #include "door/store/player_file.h"
 #include "door/store/presence.h"
 #include "kit/od.h"
-#include "platform/timing.h"
 
 common::name_table usrnames;
 common::name_table usernames;
@@ -20,6 +21,7 @@ using platform::Access;
 using platform::Sharing;
 
 constexpr int kLoginAttempts = 20;
+constexpr int kLoginWaitMs = 500;
 
 common::name_table read_table(platform::SharedFile& f) {
   std::array<uint8_t, kNameTableSize> bytes{};
@@ -51,16 +53,18 @@ int first_free(const common::name_table& table) {
 }
 
 // The player file must open before anything else happens; another node may
-// hold it for a moment.
+// hold it for a moment. Any other failure (no descriptor left, say) is the
+// sysop's to mend.
 void check_player_file() {
   for (int attempt = 0; attempt < kLoginAttempts; ++attempt) {
     od_printf("%d Opening data files\n\r", attempt);
-    const auto opens = [] {
-      platform::SharedFile f;
-      return f.open(common::kPlayerFile.name, Access::write, Sharing::deny_read_write) ==
-             platform::OpenResult::ok;
-    };
-    if (opens() || platform::watch_ms(500, opens)) return;
+    platform::SharedFile f;
+    const platform::OpenResult r =
+        f.open(common::kPlayerFile.name, Access::write, Sharing::deny_read_write, kLoginWaitMs);
+    if (r == platform::OpenResult::ok) return;
+    if (r != platform::OpenResult::conflict)
+      od_setup_error(std::string("data file ") + common::kPlayerFile.name +
+                     " cannot be opened: " + std::strerror(errno));
   }
   od_disp_str("Could not open data files. Has reset.exe been run?\n\n");
   od_disp_str("Press any key...");

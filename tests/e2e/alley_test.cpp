@@ -9,7 +9,7 @@ namespace e2e {
 namespace {
 
 const std::string kAlley =
-    "\fThe Dark Alley\n\r\n\r"
+    "\f\r\nThe Dark Alley\n\r\n\r"
     "This does not look like a safe place to be. There are some\n\r"
     "doors here. Be careful which one you try.\n\r\n\r"
     "[A] See what's behind the red door\n\r[B] See what's behind the green door\n\r"
@@ -35,7 +35,7 @@ TEST(Alley, OtherKeysRedrawTheAlleyAndTheGreenDoorLeadsBack) {
   Alley a(p);
   const Result out = a.visit("z7");
   EXPECT_EQ(count(out.screen, kAlley), 3);
-  EXPECT_NE(out.screen.find(kAlley + "\fWelcome to the Heavenly Hostess"), std::string::npos);
+  EXPECT_NE(out.screen.find(kAlley + "\f\r\nWelcome to the Heavenly Hostess"), std::string::npos);
   EXPECT_EQ(a.me(), p);
 }
 
@@ -64,8 +64,8 @@ TEST(CrackHouse, OneTimeInTenThePlayerIsShotAndLosesHisCash) {
     Alley a(p);
     const Result out = a.visit("Cx", seed_drawing(10, 9));
     EXPECT_NE(out.screen.find(
-                  "\fOh, no! It looks like you have stumbled into a crack house!\n\r"
-                  "\n\r        BANG!\fHELLO, 100% Bob, THIS IS GOD!\n\r\n\r"
+                  "\f\r\nOh, no! It looks like you have stumbled into a crack house!\n\r"
+                  "\n\r        BANG!\f\r\nHELLO, 100% Bob, THIS IS GOD!\n\r\n\r"
                   "I send you to do my work on this earth, and what do I find?\n\r"
                   "Here you are lying dead on the floor of a crack house!\n\r"
                   "I should send you to hell for being so stupid, but that\n\r"
@@ -90,20 +90,20 @@ TEST(CrackHouse, BuyingReasoningAndRunning) {
   };
   const choice cases[] = {
       {"zA", 500.00f, 500.00f, 0, 1000,
-       "\fYou try to score some crack, but you don't have\n\rthe 500 bucks. The dealer tells "
+       "\f\r\nYou try to score some crack, but you don't have\n\rthe 500 bucks. The dealer tells "
        "you to come back\n\rwhen you have some real cash.\n\r\n\r\n\rPress any key..."},
       {"A", 500.50f, 0.50f, -50, 990,
-       "\fYou score some crack. Are you sure this something\n\ra preacher should be doing?\n\r"
+       "\f\r\nYou score some crack. Are you sure this something\n\ra preacher should be doing?\n\r"
        "\n\r\n\rPress any key..."},
       {"B", 2.00f, 2.00f, 0, 0,
-       "\fThe crack dealer is amused by your antics. He puts down\n\r"
+       "\f\r\nThe crack dealer is amused by your antics. He puts down\n\r"
        "the gun, picks up a baseball bat, and breaks both of your\n\r"
        "arms. You will have to find out tomorrow just how bad he\n\r"
        "messed you up, but you can bet that the hospital bill will\n\r"
        "be mighty expensive! \n\r\n\r\n\rPress any key..."},
       {"B", 100.00f, 50.00f, 0, 0, "be mighty expensive!"},
       {"C", 100.00f, 100.00f, 0, 1000,
-       "\fYou turn around and run like hell. Bullets whiz past\n\r"
+       "\f\r\nYou turn around and run like hell. Bullets whiz past\n\r"
        "your ears! You got away this time, but maybe you had\n\r"
        "better stay away from crack houses from now on.\n\r\n\r\n\rPress any key..."},
   };
@@ -113,7 +113,7 @@ TEST(CrackHouse, BuyingReasoningAndRunning) {
     EXPECT_NE(out.screen.find("crack house!\n\rA crack dealer points a gun at your head! What will "
                               "you do?\n\r\n\r[A] Try to buy some crack\n\r"
                               "[B] Attempt to reason with the guy\n\r[C] Run like HELL!!!\n\r\n\r>"
-                              "\f"),
+                              "\f\r\n"),
               std::string::npos)
         << c.keys << c.money;
     EXPECT_NE(out.screen.find(c.text), std::string::npos) << c.keys << c.money;
@@ -166,13 +166,13 @@ TEST(MoneyShop, TravellersChecksAreBoughtAt105) {
     p.checks = static_cast<int16_t>(c.checks);
     Alley a(p);
     const Result out = a.visit("DzA" + c.n + "\rx");
-    EXPECT_NE(out.screen.find("\fThe Money Shoppe\n\r\n\r"
+    EXPECT_NE(out.screen.find("\f\r\nThe Money Shoppe\n\r\n\r"
                               "This place looks like the welfare office, only a little more\n\r"
                               "modern. A clerk sits behind a bulletproof glass window.\n\r\n\r"
                               "[A]-Buy traveller's checks\n\r"
                               "[B]-Wire money to another evangelist\n\r"
                               "[C]-Cash traveller's checks\n\r[Q]-Get outta here\n\r"
-                              "\n\rThe clerk says, \"Whattadaya want?\" >\f"
+                              "\n\rThe clerk says, \"Whattadaya want?\" >\f\r\n"
                               "$100 Traveller's checks are $105 each.\n\r\n\rYou have $"),
               std::string::npos);
     EXPECT_NE(out.screen.find("How many would you like to buy? (99 max) >" + c.n + "\n\r\n\r" +
@@ -187,7 +187,7 @@ TEST(MoneyShop, TravellersChecksAreBoughtAt105) {
 TEST(MoneyShop, WiresGoOnlyToOtherPlayersAndCost110PerHundred) {
   Alley lone(evangelist("Bob"));
   EXPECT_NE(lone.visit("DBx").screen.find(
-                "\fWire money to which player?\n\r\n\r"
+                "\f\r\nWire money to which player?\n\r\n\r"
                 "There are no other evangelists in this game!\n\r\n\rPress any key..." +
                 kAlley),
             std::string::npos);
@@ -214,9 +214,9 @@ TEST(MoneyShop, WiresGoOnlyToOtherPlayersAndCost110PerHundred) {
     a.dir.add_player(5, "Dan", evangelist("Dan"));
     // The own slot, a free slot, 0, nothing and 25 are refused.
     const Result out = a.visit("DB1\r2\r0\r\r25\r3\r" + c.hundreds + "\rx");
-    EXPECT_NE(out.screen.find("\fWire money to which player?\n\r\n\r\n\r3) Carl\n\r5) Dan\n\r\n\r>1"
+    EXPECT_NE(out.screen.find("\f\r\nWire money to which player?\n\r\n\r\n\r3) Carl\n\r5) Dan\n\r\n\r>1"
                               "Which player? >2\n\rWhich player? >0\n\rWhich player? >\n\r"
-                              "Which player? >25\n\rWhich player? >3\n\r\f"
+                              "Which player? >25\n\rWhich player? >3\n\r\f\r\n"
                               "Wiring money to another player will cost you $110 for each\n\r"
                               "$100. How many hundreds of dollars would you like to send?\n\r"
                               "\n\rEnter amount in hundreds of dollars (99 max) >" +
@@ -231,7 +231,7 @@ TEST(MoneyShop, WiresGoOnlyToOtherPlayersAndCost110PerHundred) {
 
 TEST(MoneyShop, ChecksAreCashedOnlyByBullyingTheClerk) {
   const std::string id_scene =
-      "\fThe clerk asks you for your ID. You feel around in your\n\r"
+      "\f\r\nThe clerk asks you for your ID. You feel around in your\n\r"
       "pockets and realize that you have not even applied for a\n\r"
       "driver's license since you joined this game. What excuse\n\r"
       "will you give the clerk?\n\r\n\r"
@@ -239,7 +239,7 @@ TEST(MoneyShop, ChecksAreCashedOnlyByBullyingTheClerk) {
       "[B] Uh, never mind, I'll go get a driver's license.\n\r"
       "[C] Listen, you stupid bitch! I don't need a f*$%ing\n\r"
       "    ID to cash traveller's checks!\n\r\n\r"
-      "What are you going to charm her with? >\f\n\r\n\r";
+      "What are you going to charm her with? >\f\r\n\n\r\n\r";
   struct cashing {
     int checks;
     std::string keys;
@@ -248,7 +248,7 @@ TEST(MoneyShop, ChecksAreCashedOnlyByBullyingTheClerk) {
     std::string text;
   };
   const cashing cases[] = {
-      {0, "", 0, 100.0f, "\fYou don't have any checks to cash!\n\r"},
+      {0, "", 0, 100.0f, "\f\r\nYou don't have any checks to cash!\n\r"},
       {1, "0\r", 1, 100.0f,
        "You have 1 traveller's check.\n\r\n\rHow many would you like to cash? (99 max) >0\n\r\n\r"
        "Obviously you have better things to do than cash traveller's\n\rchecks!\n\r"},
@@ -347,7 +347,7 @@ TEST(Welfare, TheFormAsTheCallerSeesItAndDeclining) {
   Alley a(p);
   const Result out = play(a.dir, kToMenu + "KzN" + "x" + form("Bob", "12", "2", 'n'));
   EXPECT_NE(out.screen.find(
-                "\fThe City of Shaz Department of Economic Security\n\r\n\r"
+                "\f\r\nThe City of Shaz Department of Economic Security\n\r\n\r"
                 "This place looks like a showroom for antique office equipment.\n\r"
                 "\n\rThe clerk grunts and gestures toward a clipboard. It \n\r"
                 "looks like she wants you to fill out an application. Do you want \n\r"
@@ -356,7 +356,7 @@ TEST(Welfare, TheFormAsTheCallerSeesItAndDeclining) {
                 "\n\r\n\rPress any key..."),
             std::string::npos);
   EXPECT_NE(out.screen.find(
-                "(y/n) >\f                  *** Application for Financial Assistance *** \n\r"
+                "(y/n) >\f\r\n                  *** Application for Financial Assistance *** \n\r"
                 "\n\rFailure to properly complete this form may cause benefits\n\r"
                 "to be delayed or denied.\n\r\n\rPlease print your name >Bob"
                 "\n\r\n\rYour mailing address:\n\r>1 Main St.\n\r\n\rVisa/MC number >12"
@@ -414,7 +414,7 @@ TEST(PostOffice, TheLetterIsReadOnceAndPaysItsAward) {
     const int ahead = 1 + d.random(20);
     const Result out = a.visit("ATWxnyx", seed);
     EXPECT_NE(out.screen.find(
-                  "\fThe City of Shaz Post Office\n\r\n\r"
+                  "\f\r\nThe City of Shaz Post Office\n\r\n\r"
                   "This place is really big! There is a long counter with\n\r"
                   "ten service windows. Eight of them are closed. There is\n\r"
                   "a ticket dispenser here in front of you.\n\r\n\r"
@@ -425,8 +425,8 @@ TEST(PostOffice, TheLetterIsReadOnceAndPaysItsAward) {
                   "\n\r\n\rOK, after waiting around for " +
                   std::to_string(3 * ahead) +
                   " minutes, you finally make it\n\rto the counter.\n\r\n\rPress any key..."
-                  "\fThe clerk says, \"You have a letter from the welfare\n\r"
-                  "office. Want to read it? (y/y) >\f" +
+                  "\f\r\nThe clerk says, \"You have a letter from the welfare\n\r"
+                  "office. Want to read it? (y/y) >\f\r\n" +
                   c.text + kAlley),
               std::string::npos)
         << c.waiting.award;
@@ -435,7 +435,7 @@ TEST(PostOffice, TheLetterIsReadOnceAndPaysItsAward) {
     EXPECT_EQ(a.me().plytime, 1000 - 3 * ahead);
     // Read once: the next visit finds no mail, after the wait.
     const Result again = a.visit("ATWxx", seed);
-    EXPECT_NE(again.screen.find("to the counter.\n\r\n\rPress any key...\f"
+    EXPECT_NE(again.screen.find("to the counter.\n\r\n\rPress any key...\f\r\n"
                                 "\n\rI don't see any mail for you here. Sorry.\n\r"
                                 "\n\rPress any key..." +
                                 kAlley),

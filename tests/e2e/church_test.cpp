@@ -275,9 +275,9 @@ TEST(Service, OutOfTimeAtOncePassesTheLeastOffering) {
   p.svcfact = 9;  // last service's factor, cleared when this one opens
   Church ch(p);
   const Result r = play(ch.dir, kToMenu + "JByxxxx");
-  EXPECT_NE(r.screen.find(art("service.asc") + "\fSorry, you're out of time for this service.Hope you \n\r"
+  EXPECT_NE(r.screen.find(art("service.asc") + "\f\r\nSorry, you're out of time for this service.Hope you \n\r"
                                                "remembered to pass the plate. hehehe\n\r\n\r Press any key..."
-                                               "\f This service has netted you $150.00\n\r\n\r Press any key..."),
+                                               "\f\r\n This service has netted you $150.00\n\r\n\r Press any key..."),
             std::string::npos);
   const common::player after = ch.me();
   EXPECT_EQ(after.money, 35150.0f);

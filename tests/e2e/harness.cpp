@@ -88,10 +88,10 @@ GameDir::~GameDir() {
   fs::remove_all(path_, ec);
 }
 
-void GameDir::write_door32(const std::string& user_name, int emulation, int socket) const {
+void GameDir::write_door32(const std::string& user_name, int emulation, int socket, int minutes) const {
   std::ofstream out(file("DOOR32.SYS"), std::ios::binary);
-  out << (socket < 0 ? "0\r\n0" : "2\r\n" + std::to_string(socket)) << "\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n60\r\n"
-      << emulation << "\r\n1\r\n";
+  out << (socket < 0 ? "0\r\n0" : "2\r\n" + std::to_string(socket)) << "\r\n38400\r\nTest BBS\r\n7\r\n" << user_name << "\r\nAlias\r\n20\r\n"
+      << minutes << "\r\n" << emulation << "\r\n1\r\n";
 }
 
 std::string GameDir::node(int node, const std::string& user_name) const {
@@ -265,9 +265,13 @@ Result Door::collect(int status) {
   return r;
 }
 
-Result Door::finish() {
-  close(to_door_);
+void Door::close_keys() {
+  if (to_door_ >= 0) close(to_door_);
   to_door_ = -1;
+}
+
+Result Door::finish() {
+  close_keys();
   screen_.read_to_end();
   return collect(wait_status(pid_));
 }
@@ -375,6 +379,12 @@ pid_t start_door(const GameDir& dir, const std::vector<std::string>& args, int i
   return spawn(dir.path(), argv, {"PEWBR_SEED=1"}, in, out, err);
 }
 
+int Door::reap(std::chrono::milliseconds within) {
+  const int status = reap_within(pid_, within);
+  if (status >= 0) pid_ = -1;
+  return status;
+}
+
 int reap_within(pid_t pid, std::chrono::milliseconds within) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   for (;;) {
@@ -383,6 +393,13 @@ int reap_within(pid_t pid, std::chrono::milliseconds within) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+long peak_memory_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 Result play(const GameDir& dir, const std::string& keys, unsigned seed,

@@ -49,8 +49,9 @@ class GameDir {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes an 11-line DOOR32.SYS for a caller (emulation 0 ASCII, 1 ANSI) on
-  // standard input and output, or on the socket handle `socket`.
-  void write_door32(const std::string& user_name, int emulation = 0, int socket = -1) const;
+  // standard input and output, or on the socket handle `socket`, with
+  // `minutes` left on the BBS.
+  void write_door32(const std::string& user_name, int emulation = 0, int socket = -1, int minutes = 60) const;
   // A node directory with a drop file for `user_name`, beside the data
   // files; returns its path for the door's /D.
   std::string node(int node, const std::string& user_name) const;
@@ -127,6 +128,8 @@ class Door {
   Door& operator=(const Door&) = delete;
 
   void type(const std::string& keys);
+  // The caller hangs up (end of input); the door goes on by itself.
+  void close_keys();
   // Reads the screen until `text` appears after what earlier waits consumed.
   bool wait_for(const std::string& text,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
@@ -141,6 +144,9 @@ class Door {
   Result finish();
   // Ends the door with SIGKILL, wherever it is, and collects what it showed.
   Result kill_now();
+  // The exit status once the door has ended by itself, or -1 if it still
+  // runs after `within`.
+  int reap(std::chrono::milliseconds within);
   pid_t pid() const { return pid_; }
 
  private:
@@ -192,6 +198,10 @@ class PtyDoor {
 pid_t start_door(const GameDir& dir, const std::vector<std::string>& args, int in, int out, int err);
 // The exit status of `pid`, or -1 if it still runs after `within`.
 int reap_within(pid_t pid, std::chrono::milliseconds within);
+
+// The most memory the process `pid` has had resident so far (VmHWM), in KiB;
+// -1 when it cannot be read.
+long peak_memory_kib(pid_t pid);
 
 // Types every key at once, then hangs up; returns when the door has ended.
 Result play(const GameDir& dir, const std::string& keys, unsigned seed = 1,

@@ -64,7 +64,7 @@ TEST(Restroom, MenuIgnoresOtherKeysAndLeavesWithX) {
   Restroom r(p);
   const Result out = r.visit("z9");
   EXPECT_EQ(count(out.screen, kMenu), 3);
-  EXPECT_NE(out.screen.find(kMenu + "\fWelcome to the Heavenly Hostess"), std::string::npos);
+  EXPECT_NE(out.screen.find(kMenu + "\f\r\nWelcome to the Heavenly Hostess"), std::string::npos);
   EXPECT_EQ(r.me(), p);
 }
 
@@ -77,13 +77,13 @@ TEST(Restroom, ToiletAndHandsMoveRighteousnessWithinBounds) {
   };
   const visit cases[] = {
       {"Axx", 10, 100, 7, 95,
-       "\f\n\rYeechhh! For using this disgusting restroom, your righteousness\n\r"
+       "\f\r\n\n\rYeechhh! For using this disgusting restroom, your righteousness\n\r"
        "level dropped 3 points. \n\r\n\rPress any key to flush...\n\r\n\r"
        "KO-WHOOOOOOOOOOOOOOOOOOOOOSSSSHHHHHH!\n\r\n\r"
        "I strongly suggest that you wash your hands now!\n\r\n\rPress any key..."},
       {"Axx", -999, 100, -1000, 95, "level dropped 3 points."},
       {"Hx", 999, 100, 1000, 95,
-       "\f\n\rAaaaahh! So you listened to your mother after all. For\n\r"
+       "\f\r\n\n\rAaaaahh! So you listened to your mother after all. For\n\r"
        "practicing good hygiene, your righteousness level went up\n\r"
        "3 points.\n\r\n\rPress any key..."},
       {"AxxHx", 0, 100, 0, 90, "3 points."},
@@ -110,7 +110,7 @@ TEST(Restroom, ShortOfTimeTheRestroomShowsNothingOrSendsThePlayerBack) {
   door.type("x");
   const Result out = door.finish();
   EXPECT_EQ(count(out.screen, "Welcome to the Filthy Restroom!"), 1);
-  EXPECT_NE(out.screen.find("wash your hands now!\n\r\n\rPress any key...\fYour time is up"),
+  EXPECT_NE(out.screen.find("wash your hands now!\n\r\n\rPress any key...\f\r\nYour time is up"),
             std::string::npos);
   EXPECT_EQ(r.me().plytime, 2);
 }
@@ -138,7 +138,7 @@ TEST(Restroom, CleaningTheToiletChargesCompletedHoursAndRewardsFour) {
   for (const clean& c : cases) {
     Restroom r(with(0, c.plytime));
     const Result out = r.visit(c.keys);
-    EXPECT_NE(out.screen.find(std::string("\f") + c.ending + "\n\r\n\rPress any key..."),
+    EXPECT_NE(out.screen.find(std::string("\f\r\n") + c.ending + "\n\r\n\rPress any key..."),
               std::string::npos)
         << c.keys;
     EXPECT_EQ(r.me().plytime, c.after_plytime) << c.keys;
@@ -152,10 +152,10 @@ TEST(Restroom, CleaningTheToiletChargesCompletedHoursAndRewardsFour) {
                             "\n\rOK, start scrubbing...\n\rSCRUB!\n\r"),
             std::string::npos);
   EXPECT_NE(out.screen.find("SCRUB!\n\rYou have been scrubbing the toilet for 1 hour.\n\r"
-                            "Do you wish to continue? (y/N) >\f\n\rOK, start scrubbing...\n\r"),
+                            "Do you wish to continue? (y/N) >\f\r\n\n\rOK, start scrubbing...\n\r"),
             std::string::npos);
   EXPECT_NE(out.screen.find("SCRUB!\n\rYou have been scrubbing the toilet for 2 hours.\n\r"
-                            "Do you wish to continue? (y/N) >\fNo doubt"),
+                            "Do you wish to continue? (y/N) >\f\r\nNo doubt"),
             std::string::npos);
 }
 
@@ -165,11 +165,11 @@ TEST(Restroom, PrayingSoberCostsTenMembersDrunkItCostsADrink) {
   p.congsize = 16;
   Restroom r(p);
   const Result out = r.visit("CxCx");
-  EXPECT_NE(out.screen.find("\fAhhh, you pray to the great Porcelain God.\n\r\n\r"
+  EXPECT_NE(out.screen.find("\f\r\nAhhh, you pray to the great Porcelain God.\n\r\n\r"
                             "Your head feels a little clearer, but the toilet is\n\r"
                             "a mess!\n\r\n\r\n\rPress any key..."),
             std::string::npos);
-  EXPECT_NE(out.screen.find("\fHELLO, 100% Bob, THIS IS GOD!\n\r\n\r"
+  EXPECT_NE(out.screen.find("\f\r\nHELLO, 100% Bob, THIS IS GOD!\n\r\n\r"
                             "DO YOU NOT READ THE BIBLE?!? I CLEARLY STATED THAT THOU\n\r"
                             "SHALT HAVE NO OTHER GODS BEFORE ME!\n\r\n\r"
                             "I HAVE SYMPATHY FOR THE DRUNKARD WHO PRAYETH BEFORE THE\n\r"
@@ -189,17 +189,17 @@ TEST(Restroom, TwoMasturbationsPerRunOfTheDoor) {
   Restroom r(with(0, 1000));
   const Result out = r.visit("JxJxJx");
   EXPECT_NE(out.screen.find(
-                "\fAhh...yes. This is a good place to have sex in the Evangelical\n\r"
+                "\f\r\nAhh...yes. This is a good place to have sex in the Evangelical\n\r"
                 "way. You slip into a stall and quietly do your business...\n\r\n\r"
                 "Ahhh......\n\r\n\rOoooh.....\n\r\n\rSchwwaaaaap! SPLAT!\n\r\n\r"
                 "Wasn't that great? Not as much fun as diddling choirboys,\n\r"
                 "but at least you didn't get in trouble for it!  For having\n\r"
                 "safe sex, your righteousness level goes up 20 points.\n\r\n\rPress any key..."),
             std::string::npos);
-  EXPECT_NE(out.screen.find("\fHere we go again... are you sure this is the best way\n\r"
+  EXPECT_NE(out.screen.find("\f\r\nHere we go again... are you sure this is the best way\n\r"
                             "to serve God?\n\r\n\rAhh...yes."),
             std::string::npos);
-  EXPECT_NE(out.screen.find("\fAre you going to spend the whole game beating off?!? Try\n\r"
+  EXPECT_NE(out.screen.find("\f\r\nAre you going to spend the whole game beating off?!? Try\n\r"
                             "something else, fer chrissake!\n\r\n\rPress any key..."),
             std::string::npos);
   EXPECT_EQ(count(out.screen, "SPLAT!"), 2);
@@ -219,9 +219,9 @@ TEST(Graffiti, ALineGoesIntoTheFirstFreeEntryAndTheWallsReadInOrder) {
   r.set_walls({"one", "two 100%", "three", "four"});
   // Braces, bar and tilde cannot be typed.
   const Result out = r.visit("Ga{b|c}d~e%s\rxFx");
-  EXPECT_NE(out.screen.find("\fWhat would you like to say? [140 chars] \n\r>abcde%s" + kShame),
+  EXPECT_NE(out.screen.find("\f\r\nWhat would you like to say? [140 chars] \n\r>abcde%s" + kShame),
             std::string::npos);
-  EXPECT_NE(out.screen.find("\fone\n\rtwo 100%\n\rthree\n\rfour\n\rabcde%s\n\r"
+  EXPECT_NE(out.screen.find("\f\r\none\n\rtwo 100%\n\rthree\n\rfour\n\rabcde%s\n\r"
                             "\n\rPress any key..."),
             std::string::npos);
   EXPECT_EQ(r.walls(), (std::vector<std::string>{"one", "two 100%", "three", "four", "abcde%s", "",
@@ -238,7 +238,7 @@ TEST(Graffiti, FullWallsRefuseFreeOfChargeAndAnEmptyLineStillCosts) {
   r.set_walls(std::vector<std::string>(10, "full"));
   const auto before = r.dir.read_bytes("graph.dat");
   Result out = r.visit("Gx");
-  EXPECT_NE(out.screen.find("\fThere is no space left on the walls! \n\r\n\r\n\rPress any key..."),
+  EXPECT_NE(out.screen.find("\f\r\nThere is no space left on the walls! \n\r\n\r\n\rPress any key..."),
             std::string::npos);
   EXPECT_EQ(r.dir.read_bytes("graph.dat"), before);
   EXPECT_EQ(r.me().rightlvl, -990);
@@ -260,9 +260,9 @@ TEST(Graffiti, ScrubbingLeavesTheStockLineUnlessTheWallsAreCleanEnough) {
   };
   const std::string stock = "Here I sit broken-hearted...";
   const scrub cases[] = {
-      {{"only"}, 0, 1000, 0, 1000, "\fThe walls are clean enough!\n\r\n\r\n\rPress any key..."},
+      {{"only"}, 0, 1000, 0, 1000, "\f\r\nThe walls are clean enough!\n\r\n\r\n\rPress any key..."},
       {{"a", "b"}, 0, 1000, 20, 960,
-       "\fFor doing this good deed, your righteousness level\n\rwent up 20 points.\n\r"
+       "\f\r\nFor doing this good deed, your righteousness level\n\rwent up 20 points.\n\r"
        "\n\r\n\rPress any key..."},
       {std::vector<std::string>(10, "a line"), 990, 30, 1000, 0, "went up 20 points."},
   };
@@ -288,7 +288,7 @@ TEST(Graffiti, TheWallsAreShownAsDataThatCannotSteerTheScreen) {
   Restroom r(with(0, 1000));
   r.set_walls({"\x1b[2Jgone %s%n {x}\x7f\x80\xff\x07 end", "plain"});
   const Result out = r.visit("Fx");
-  EXPECT_NE(out.screen.find("\f?[2Jgone %s%n {x}???? end\n\rplain\n\r\n\rPress any key..."),
+  EXPECT_NE(out.screen.find("\f\r\n?[2Jgone %s%n {x}???? end\n\rplain\n\r\n\rPress any key..."),
             std::string::npos);
   EXPECT_EQ(out.screen.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.screen.find('\x07'), std::string::npos);
@@ -372,11 +372,11 @@ TEST(Condoms, TwoDollarsBuyOneAndASmallCongregationNeverCatchesHim) {
   };
   const buy cases[] = {
       {1.99f, 50, 1.99f, 0,
-       "\fMan, you are flat broke. Better apply for welfare\n\r"
+       "\f\r\nMan, you are flat broke. Better apply for welfare\n\r"
        "or something. You can't afford any condoms, and you\n\r"
        "will never get laid anyway, on your budget!\n\r\n\r\n\rPress any key..."},
       {2.00f, 2, 0.25f, -1,
-       "\fYou put $1.75 into the condom machine and turn the crank.\n\r"
+       "\f\r\nYou put $1.75 into the condom machine and turn the crank.\n\r"
        "Don't you feel safe now?\n\r\n\r\n\rPress any key..."},
   };
   for (const buy& c : cases) {
@@ -448,13 +448,13 @@ TEST(Condoms, TheMachineCanBeRobbedOncePerRunOfTheDoor) {
     p.rightlvl = -980;
     Restroom r(p);
     const Result out = r.visit("ExEx", seed_drawing(1000, c.die));
-    EXPECT_NE(out.screen.find(std::string("\fWhat a hooligan you are!\n\r\n\r"
+    EXPECT_NE(out.screen.find(std::string("\f\r\nWhat a hooligan you are!\n\r\n\r"
                                           "You pry open the condom machine and look inside.\n\r"
                                           "You find ") +
                               c.shown + ". Who says crime doesn't pay?\n\r\n\rPress any key..."),
               std::string::npos)
         << c.die;
-    EXPECT_NE(out.screen.find("\fThe condom machine looks like it has already been\n\r"
+    EXPECT_NE(out.screen.find("\f\r\nThe condom machine looks like it has already been\n\r"
                               "broken into. You feel around and find that there\n\r"
                               "is no money in it.\n\r\n\r\n\rPress any key..."),
               std::string::npos);

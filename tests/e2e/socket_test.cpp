@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -84,8 +85,9 @@ class TcpCaller {
 
 // A game with our intro, and a door whose drop file names the caller's socket.
 struct SocketVisit {
-  // `bbs`: the BBS software DOOR32.SYS line 4 names.
-  void start(const std::vector<std::string>& env = {}, bool door_sys = false, const std::string& bbs = "Test BBS") {
+  // `bbs`: the BBS software DOOR32.SYS line 4 names; `minutes`: the caller's time left.
+  void start(const std::vector<std::string>& env = {}, bool door_sys = false, const std::string& bbs = "Test BBS",
+             int minutes = 60) {
     std::ofstream(dir.file("pbintro.ans"), std::ios::binary) << kIntro;
     if (door_sys) {
       std::ofstream out(dir.file("DOOR.SYS"), std::ios::binary);
@@ -95,7 +97,7 @@ struct SocketVisit {
       }
     } else {
       std::ofstream(dir.file("DOOR32.SYS"), std::ios::binary)
-          << "2\r\n" << tcp.door_end() << "\r\n38400\r\n" << bbs << "\r\n7\r\nTel Caller\r\nAlias\r\n20\r\n60\r\n1\r\n1\r\n";
+          << "2\r\n" << tcp.door_end() << "\r\n38400\r\n" << bbs << "\r\n7\r\nTel Caller\r\nAlias\r\n20\r\n" << minutes << "\r\n1\r\n1\r\n";
     }
     door = std::make_unique<Door>(dir, std::vector<std::string>{"/D."}, 1, env);
     tcp.handed_over();
@@ -193,10 +195,13 @@ TEST(Socket, EitherDropFileTelnetOnOrOff) {
   }
 }
 
+// Any handle but -1 (standard input and output) must be an open socket,
+// whether or not it could be a descriptor at all.
 TEST(Socket, HandleThatIsNoOpenSocketIsASetUpError) {
-  for (const int handle : {0, 2, 250}) {
+  for (const int handle : {0, 2, 250, 65535, 65536, -7}) {
     GameDir dir;
-    dir.write_door32("Ann Able", 1, handle);
+    std::ofstream(dir.file("DOOR32.SYS"), std::ios::binary)
+        << "2\r\n" << handle << "\r\n38400\r\nTest BBS\r\n7\r\nAnn Able\r\nAlias\r\n20\r\n60\r\n1\r\n1\r\n";
     const auto before = dir.snapshot();
     const Result r = play(dir, "xx");
     EXPECT_EQ(r.status, 1) << handle;
@@ -244,6 +249,116 @@ TEST(Socket, DoorSysOnASocketDoorIsASetUpErrorTheCallerCanRead) {
             std::string::npos)
       << errors;
   EXPECT_EQ(dir.snapshot(), before);
+}
+
+// A caller at the menu: a known player, his door on the socket.
+struct SocketAtMenu : SocketVisit {
+  explicit SocketAtMenu(const std::vector<std::string>& env, int minutes = 60) {
+    dir.add_player(1, "Tel Caller", evangelist("Bob"));
+    start(env, false, "Test BBS", minutes);
+    tcp.type(kToMenu);
+  }
+  bool at_menu() { return tcp.screen().wait_for("Enter thy command >"); }
+};
+
+// A client that stops reading while the door has much to say (a menu redrawn
+// for every key): once the line has taken nothing for PEWBR_WRITE_TIMEOUT the
+// door counts the caller gone, ends with status 0 and leaves the files whole,
+// and the sysop can then reset the game.
+TEST(Socket, AClientThatNeverReadsIsAHangUp) {
+  SocketAtMenu v({"PEWBR_WRITE_TIMEOUT=2", "PEWBR_INACTIVITY=5"});
+  ASSERT_TRUE(v.at_menu());
+  const auto at_menu = v.dir.snapshot();
+  // Each key redraws the menu: some 30 MB, far more than the socket buffers
+  // hold.
+  v.tcp.type(std::string(50000, '?'));
+  const int status = v.door->reap(std::chrono::seconds(40));
+  EXPECT_EQ(status, 0) << "the door still runs, or ended otherwise";
+  EXPECT_EQ(v.dir.snapshot(), at_menu);
+  if (status >= 0) {
+    const Result reset = run_program(v.dir, PBRESET_BIN, {"--force"});
+    EXPECT_EQ(reset.status, 0) << reset.screen << reset.errors;
+  }
+}
+
+// What is not a key does not keep a caller: with a 4-second idle limit a
+// telnet NOP every second (a client's keep-alive) or a subnegotiation that
+// never ends, fed a byte at a time, still ends the visit; and the BBS time
+// ends on the clock with NOPs arriving and no idle limit.
+TEST(Socket, KeepAlivesAreNoKeys) {
+  struct row {
+    const char* name;
+    std::vector<std::string> env;
+    int minutes;
+    std::string first, every;  // sent once, then again and again
+    int every_ms;
+    const char* end;
+  } rows[] = {
+      {"NOP every second", {"PEWBR_INACTIVITY=4"}, 2, "", std::string{IAC, '\xf1'}, 1000,
+       "Inactivity timeout."},
+      {"open subnegotiation", {"PEWBR_INACTIVITY=4"}, 2, std::string{IAC, SB, TTYPE}, "a", 200,
+       "Inactivity timeout."},
+      {"NOPs through the BBS time", {"PEWBR_INACTIVITY=0", "PEWBR_MINUTE_MS=3000"}, 1, "",
+       std::string{IAC, '\xf1'}, 500, "Your time on the BBS is used up."},
+  };
+  for (const row& c : rows) {
+    SocketAtMenu v(c.env, c.minutes);
+    ASSERT_TRUE(v.at_menu()) << c.name;
+    v.tcp.type(c.first);
+    bool ended = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < give_up) {
+      v.tcp.type(c.every);
+      ended = v.tcp.screen().wait_for(c.end, std::chrono::milliseconds(c.every_ms));
+    }
+    EXPECT_TRUE(ended) << c.name << ": still running after 30 s";
+    v.tcp.hang_up();
+    EXPECT_EQ(v.door->finish().status, 0) << c.name;
+  }
+}
+
+// Whatever the caller sends, the door stays small: a flood while the intro
+// pauses (everything arrives before the game takes a key) and a megabyte of
+// IAC IAC pasted at the menu (each pair a key that redraws the menu). The
+// type-ahead keeps a few KiB; the rest is dropped.
+TEST(Socket, FloodsKeepTheDoorSmall) {
+  constexpr long kLimitKib = 16 * 1024;
+  {
+    SocketVisit v;
+    v.start({"PEWBR_FAST=0"});
+    ASSERT_TRUE(v.tcp.screen().wait_for("Press any key..."));
+    v.tcp.type("x");
+    ASSERT_TRUE(v.tcp.screen().wait_for("Play fair, tithe often"));
+    const std::string flood(1 << 20, 'z');
+    for (int mb = 0; mb < 48; ++mb) v.tcp.type(flood);
+    ASSERT_TRUE(v.tcp.screen().wait_for("Press any key...", std::chrono::seconds(30)));
+    const long peak = peak_memory_kib(v.door->pid());
+    std::printf("flood of 48 MiB in the intro's pause: peak memory %ld KiB\n", peak);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kLimitKib);
+    v.tcp.hang_up();
+    EXPECT_EQ(v.door->finish().status, 0);
+  }
+  {
+    SocketAtMenu v({});
+    ASSERT_TRUE(v.at_menu());
+    // Pasted in pieces, the screen read in between, so that neither side
+    // waits for the other with full buffers.
+    std::string piece;
+    for (int k = 0; k < (1 << 15); ++k) piece += std::string{IAC, IAC};
+    for (int k = 0; k < 16; ++k) {
+      v.tcp.type(piece);
+      v.tcp.screen().settle(std::chrono::milliseconds(1), std::chrono::seconds(1));
+    }
+    v.tcp.screen().settle(std::chrono::seconds(2), std::chrono::seconds(120));
+    const long peak = peak_memory_kib(v.door->pid());
+    std::printf("1 MiB of IAC IAC at the menu: peak memory %ld KiB, %zu bytes sent back\n", peak,
+                v.tcp.screen().screen().size());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kLimitKib);
+    v.tcp.hang_up();
+    EXPECT_EQ(v.door->finish().status, 0);
+  }
 }
 
 }  // namespace

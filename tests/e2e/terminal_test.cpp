@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -115,6 +119,76 @@ TEST(Terminal, LocalConsoleGetsArtInItsCharacterSet) {
     EXPECT_EQ(door.screen().find(c.utf8 ? utf8_box : cp437_box) != std::string::npos, true) << c.name;
     EXPECT_EQ(door.screen().find(c.utf8 ? cp437_box : utf8_box), std::string::npos) << c.name;
   }
+}
+
+// Runs a shell command; its standard output.
+std::string shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A terminal emulator of its own: a tmux server on a socket of this test,
+// running one command in an 80-column window, taken down at the end.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command) : server_("pewbr-test-" + std::to_string(getpid())) {
+    shell(tmux("new-session -d -x 80 -y 40 " + quoted(command)));
+  }
+  ~Tmux() { shell(tmux("kill-server") + " 2>/dev/null"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  void keys(const std::string& keys) { shell(tmux("send-keys -l " + quoted(keys))); }
+  // The window and its history, one line per row.
+  std::string screen() { return shell(tmux("capture-pane -p -S -")); }
+  // Waits until `text` has appeared `times` times.
+  bool wait_for(const std::string& text, int times = 1) {
+    for (int tries = 0; tries < 200; ++tries) {
+      if (count(screen(), text) >= times) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  static std::string quoted(const std::string& s) { return "'" + s + "'"; }
+  std::string tmux(const std::string& args) const { return "tmux -L " + server_ + " -f /dev/null " + args; }
+  std::string server_;
+};
+
+// Terminals that ignore the form feed (tmux among them) still start each of
+// an ASCII caller's screens at column 1: the screens that follow a prompt
+// ("Press any key...", "Enter thy command >") begin at the left edge.
+TEST(Terminal, AsciiScreensStartAtColumnOne) {
+  ASSERT_FALSE(shell("command -v tmux").empty()) << "tmux is needed: apt-get install tmux";
+  GameDir dir;
+  dir.add_caller(1, "Bob", evangelist("Bob"));
+  dir.write_door32("Bob", 0);
+  Tmux term("cd " + dir.path() + " && exec env PEWBR_FAST=1 PEWBR_SEED=1 " + PEWBR_BIN + " /D.");
+  ASSERT_TRUE(term.wait_for("Press any key..."));
+  term.keys("x");
+  ASSERT_TRUE(term.wait_for("Press any key...", 2));
+  term.keys("x");
+  ASSERT_TRUE(term.wait_for("Opening data files"));
+  term.keys("x");  // past the messages
+  ASSERT_TRUE(term.wait_for("Enter thy command >")) << term.screen();
+  term.keys("?");
+  ASSERT_TRUE(term.wait_for("Enter thy command >", 2));
+  std::istringstream lines(term.screen());
+  int starts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* start : {"Opening data files", "remaining..."}) {
+      if (line.find(start) == std::string::npos) continue;
+      ++starts;
+      EXPECT_NE(line[0], ' ') << "a screen starts mid-line: \"" << line << "\"";
+    }
+  }
+  EXPECT_EQ(starts, 3) << term.screen();
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST(Scoreboard, ThirteenPlayersFillAPageAndTheLastPromptStandsAlone) {
     dir.add_player(slot, numbered("P", slot), evangelist(numbered("Pastor ", slot)));
   const Result r = play(dir, kToMenu + "LxxQyx");
   EXPECT_NE(r.screen.find("Pastor 13                           NEUTRAL            0\n\r"
-                          "\n\r\n\rPress any key...\f\n\r\n\r\n\rPress any key..."),
+                          "\n\r\n\rPress any key...\f\r\n\n\r\n\r\n\rPress any key..."),
             std::string::npos);
 }
 

@@ -42,7 +42,7 @@ TEST(Whorehouse, MenuIgnoresOtherKeysAndLeavesWithX) {
   House h(p);
   const Result r = h.visit("z1X");
   EXPECT_EQ(count(r.screen, kMenu), 3);
-  EXPECT_NE(r.screen.find(kMenu + "\f"), std::string::npos);
+  EXPECT_NE(r.screen.find(kMenu + "\f\r\n"), std::string::npos);
   EXPECT_NE(r.screen.find("You haven't even held a church service."), std::string::npos);
   EXPECT_EQ(h.me(), p);
 }
@@ -68,7 +68,7 @@ TEST(Whorehouse, CaughtInTheDarkCornerAndThrownOutCostsNothing) {
                     "have a seat in a dark corner and quietly begin to...\n\r\n\r"
                     "Press any key to begin beating off...\n\rAaahhhhh....\n\r\n\r"
                     "Ooohhh!...\n\r\n\rYOU'VE BEEN CAUGHT!!!!\n\r\n\r"
-                    "Press any key to see what happens to you...\f"
+                    "Press any key to see what happens to you...\f\r\n"
                     "A hooker has seen what you were doing. She shouts, \"Bruno!!!\n\r"
                     "We've got another 'Darev' in here! Toss him out the back!\"\n\r"
                     "\n\rBruno does just that...\n\r\n\rPress any key to get booted outta here..."),
@@ -632,7 +632,7 @@ TEST(Hooker, BrokeUnderAHundredDollars) {
                           "You fumble around in your pockets (some longer than others) and\n\r"
                           "discover that you are just about broke. Bruno eyes you suspiciously.\n\r"
                           "The hooker tells you, \"Better go apply for welfare. Oh, and leave\n\r"
-                          "by the back door, will you?\"\n\r\f" +
+                          "by the back door, will you?\"\n\r\f\r\n" +
                           kMenu),
             std::string::npos);
   EXPECT_EQ(count(r.screen, "How much will you give-vuh?"), 0);

@@ -18,7 +18,7 @@ void read_keys(const uint8_t* data, std::size_t size) {
   kit_test::fake_terminal line{clk};
   line.type(std::string_view(reinterpret_cast<const char*>(data), size));
   // The first byte's low bit picks a UTF-8 caller.
-  kit::key_reader keys(line, size > 0 && (data[0] & 1) != 0);
+  kit::key_reader keys(line, clk, size > 0 && (data[0] & 1) != 0);
   std::size_t got = 0;
   for (int k = keys.next(0); k != kit::kGone; k = keys.next(0)) {
     if (k == '\n') fuzz::fail("a line feed reached the game");

@@ -173,6 +173,35 @@ TEST(KitIdle, EveryKeyRestartsTheIdleTime) {
   EXPECT_GT(s.clk.now, 300000);
 }
 
+// Bytes that never make a key, arriving every 20 ms, neither restart the
+// idle time nor stretch the BBS time: an escape sequence that never ends,
+// and a cursor key after another.
+TEST(KitIdle, WhatIsNotAKeyDoesNotKeepTheCallerOn) {
+  struct row {
+    const char* name;
+    long idle;
+    int minutes;
+    std::string first, every;
+    int64_t ends_at;
+    const char* told;
+  } rows[] = {
+      {"ESC [ then digits", 4, 0, "\x1b[", "0", 4000, "Inactivity timeout"},
+      {"cursor keys", 4, 0, "", "\x1b[A", 4000, "Inactivity timeout"},
+      {"digits through the BBS time", 0, 1, "\x1b[", "0", 60000, "time on the BBS is used up"},
+  };
+  for (const row& r : rows) {
+    timed_session s(r.idle, r.minutes);
+    s.line.ms_per_byte = 20;
+    s.line.type(r.first);
+    for (int k = 0; k < 10000; ++k) s.line.type(r.every);
+    EXPECT_EQ(end_status([] { od_get_key(true); }), 0) << r.name;
+    EXPECT_EQ(exit_calls, 1) << r.name << ": ended by the hang-up, not the limit";
+    EXPECT_GE(s.clk.now, r.ends_at) << r.name;
+    EXPECT_LE(s.clk.now, r.ends_at + 100) << r.name;
+    EXPECT_NE(s.line.output.find(r.told), std::string::npos) << r.name;
+  }
+}
+
 TEST(KitTimeLimit, BbsTimeRunningOutEndsTheDoor) {
   timed_session s(0, 2);
   script(s.line, "a||");

@@ -49,8 +49,8 @@ TEST(KitScreen, ColourClearAndCursorPerEmulation) {
     bool colour_first;
     std::string bytes;
   } rows[] = {
-      {0, true, "\f"},
-      {0, false, "\f"},
+      {0, true, "\f\r\n"},
+      {0, false, "\f\r\n"},
       {1, true, "\x1b[0;1;33;44m\x1b[2J\x1b[H\x1b[0;1;33;44m\x1b[5;10H"},
       {1, false, "\x1b[2J\x1b[H\x1b[5;10H"},
       {4, true, "\x1b[0;1;33;44m\x1b[2J\x1b[H\x1b[0;1;33;44m\x1b[5;10H"},
@@ -96,7 +96,7 @@ TEST(KitScreen, AsciiGetsNoEscapeBytes) {
   od_clr_scr();
   od_set_attrib(0x0a);
   od_printf("%d", 7);
-  EXPECT_EQ(s.seen(), "Hi\f7");
+  EXPECT_EQ(s.seen(), "Hi\f\r\n7");
 }
 
 // The game's CP437 reaches a UTF-8 caller as UTF-8, codes untouched.

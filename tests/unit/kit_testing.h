@@ -40,6 +40,7 @@ struct fake_terminal : kit::terminal {
     int b = input.front();
     input.pop_front();
     if (b == kit::kTimeout && timeout_ms > 0) clk.now += timeout_ms;
+    if (b != kit::kTimeout) clk.now += ms_per_byte;
     return b;
   }
 
@@ -62,6 +63,7 @@ struct fake_terminal : kit::terminal {
   std::string output;
   std::vector<std::string> output_at_pause;  // what the caller had seen at each pause
   bool broken = false;  // writes fail, as after EPIPE
+  int64_t ms_per_byte = 0;  // each byte arrives this long after the one before
 };
 
 // The kit's end function in tests: unwinds instead of ending the program.

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "common/files.h"
 #include "door/store/messages.h"
@@ -136,16 +138,22 @@ TEST_F(MessagePosting, AFullQueueDropsTheMessage) {
 
 using HeldPlayerFile = FreshGame;
 
-// The caller's line, on which another node lets go of the player file during
-// a given pause of the waiting door.
+// The caller's line, on which another node lets go of the player file when
+// the door has told the caller `release_after` times that it waits.
 struct line_releasing : kit_test::fake_terminal {
   using fake_terminal::fake_terminal;
+  bool write(std::string_view bytes) override {
+    if (bytes.find("Waiting for disk access") != std::string_view::npos && ++told == release_after)
+      other_node.close();
+    return fake_terminal::write(bytes);
+  }
   bool pause(int ms) override {
-    if (++pauses == release_at) other_node.close();
+    ++pauses;
     return fake_terminal::pause(ms);
   }
+  int told = 0;
+  int release_after = 0;
   int pauses = 0;
-  int release_at = 0;
   platform::SharedFile other_node;
 };
 
@@ -155,27 +163,24 @@ int occurrences(const std::string& hay, const std::string& needle) {
   return n;
 }
 
-// A waiting door watches the held file in steps of a millisecond and goes on
-// right after the pause in which the other node let go, in the middle of an
-// attempt's wait, without waiting out the rest of it. The attempts before
-// keep their full waits, and from the 10th failed one on the caller is told
-// after each, before the next wait.
-TEST_F(HeldPlayerFile, AWaitingDoorGoesOnAsSoonAsTheFileComesFree) {
+// A waiting door goes on as soon as another node lets go. Attempts whose wait
+// runs out count as failed, and from the 10th one on the caller is told after
+// each, before the next wait; the attempt after the node let go succeeds at
+// once. The silent accesses are released by another thread meanwhile.
+TEST_F(HeldPlayerFile, AWaitingDoorGoesOnWhenTheFileComesFree) {
   const common::player on_disk = sample("On disk");
   const std::string read_text = "\n\rWaiting for disk access\n\r";
   const std::string write_text = "\n\rWaiting for disk access...\n\r";
   struct row {
     const char* name;
     std::function<void()> access;
-    int wait_ms;
-    int failed;  // attempts whose wait ran out before the other node let go
+    int told;  // the caller is told this often before the node lets go; 0: silent
     const std::string& text;
   } rows[] = {
-      {"getstats", [] { getstats(6); }, 500, 12, read_text},
-      {"wrt_stats", [&] { stats = on_disk; wrt_stats(6); }, 500, 11, write_text},
-      {"update_stats", [] { update_stats(6, [](common::player& p) { p.drunk = 2; }); }, 500, 3,
-       read_text},
-      {"gstats", [] { stats = gstats(6); }, 10, 4, read_text},
+      {"getstats", [] { getstats(6); }, 2, read_text},
+      {"wrt_stats", [&] { stats = on_disk; wrt_stats(6); }, 1, write_text},
+      {"update_stats", [] { update_stats(6, [](common::player& p) { p.drunk = 2; }); }, 1, read_text},
+      {"gstats", [] { stats = gstats(6); }, 0, read_text},
   };
   for (const row& r : rows) {
     wstats(on_disk, 6);
@@ -187,18 +192,26 @@ TEST_F(HeldPlayerFile, AWaitingDoorGoesOnAsSoonAsTheFileComesFree) {
     ASSERT_EQ(line.other_node.open("pewbr.dat", platform::Access::read_write,
                                    platform::Sharing::deny_read_write),
               platform::OpenResult::ok);
-    const int interval = platform::fast_mode() ? 1 : r.wait_ms;
-    // Each pause is a step of 1 ms; the other node lets go early in a wait.
-    line.release_at = r.failed * interval + (interval > 1 ? 3 : 1);
+    line.release_after = r.told;
+    std::thread releasing;
+    if (r.told == 0)
+      releasing = std::thread([&line] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        line.other_node.close();
+      });
     kit::start_session(line, clk, kit_test::throw_ended);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(kit_test::end_status(r.access), std::nullopt) << r.name;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     kit::stop_session();
-    EXPECT_EQ(line.pauses, line.release_at) << r.name;
-    EXPECT_EQ(clk.now, line.release_at) << r.name;
-    const int texts = std::max(0, r.failed - 9);
-    EXPECT_EQ(occurrences(line.output, r.text), texts) << r.name;
-    if (texts > 0) {
-      EXPECT_EQ(occurrences(line.output_at_pause[10 * interval], r.text), 1) << r.name;
+    if (releasing.joinable()) releasing.join();
+    EXPECT_EQ(occurrences(line.output, r.text), r.told) << r.name;
+    EXPECT_GT(line.pauses, 0) << r.name << ": the line was never looked at while waiting";
+    // The wait sleeps in the system: it looks at the line now and then,
+    // never once a millisecond.
+    if (!platform::fast_mode()) {
+      EXPECT_LE(line.pauses, waited.count() / 10 + 2) << r.name << " in " << waited.count() << " ms";
     }
     common::player want = on_disk;
     if (std::string(r.name) == "update_stats") want.drunk = 2;
