@@ -27,6 +27,7 @@
 #include "platform/journal.h"
 #include "platform/shared_file.h"
 #include "platform/timing.h"
+#include "platform/whole_write.h"
 
 namespace {
 
@@ -87,17 +88,6 @@ struct descriptor {
   }
 };
 
-bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool report(const char* what, const char* name) {
   std::fprintf(stderr, "pbreset: %s %s: %s\n", what, name, std::strerror(errno));
   return false;
@@ -124,7 +114,7 @@ bool remove_build() {
 bool build_file(int dir, const common::data_file& file, int delete_days) {
   const descriptor fd{
       ::openat(dir, file.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664)};
-  if (fd.fd < 0 || !write_all(fd.fd, common::fresh_content(file, delete_days)) ||
+  if (fd.fd < 0 || !platform::write_all(fd.fd, common::fresh_content(file, delete_days)) ||
       ::fsync(fd.fd) != 0)
     return report("cannot write", file.name);
   return true;

@@ -228,6 +228,8 @@ Door::Door(const std::vector<std::string>& wrapper, const GameDir& dir,
   // The first of two settings of a variable counts: the extra ones win.
   std::vector<std::string> env = extra_env;
   env.insert(env.end(), {"PEWBR_FAST=1", "PEWBR_SEED=" + std::to_string(seed)});
+  // LeakSanitizer cannot run in a traced process (a sanitizer build's door).
+  if (!wrapper.empty()) env.push_back("ASAN_OPTIONS=detect_leaks=0");
   pid_ = spawn(dir.path(), argv, env, in[0], out[1], err);
   close(in[0]);
   close(out[1]);
