@@ -4,6 +4,7 @@
 
 #include "door/store/data_files.h"
 #include "door/store/day_file.h"
+#include "door/store/player_file.h"
 #include "kit/od.h"
 
 common::message_text message;
@@ -103,6 +104,20 @@ bool message_queue_hold::stage_post(platform::Change& change, int to, std::strin
   who_to[mesg] = static_cast<int8_t>(to);
   store::stage(change, table_, kRecipientFile, static_cast<uint64_t>(mesg),
                std::span(reinterpret_cast<const uint8_t*>(&who_to[mesg]), 1));
+  return true;
+}
+
+bool update_and_post(int pn, int to, const std::function<std::string(common::player&)>& change) {
+  player_file_hold players;
+  if (!players.owners_known(pn, to)) return false;
+  common::player record = players.read(pn);
+  const std::string text = change(record);
+  message_queue_hold queue;
+  platform::Change both;
+  queue.stage_post(both, to, text);
+  players.stage(both, pn, record);
+  store::commit(both, common::kPlayerFile);
+  stats = record;
   return true;
 }
 

@@ -2,6 +2,8 @@
 // The message queue: one-line messages that a player reads at his next
 // login. msg.dat holds the texts, msgwaits.dat the recipient of each.
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "common/records.h"
@@ -34,6 +36,11 @@ class message_queue_hold {
   platform::SharedFile table_;
   platform::SharedFile texts_;
 };
+
+// Changes slot pn's record as update_stats does and posts the text `change`
+// returns to player slot `to`, both in one change. False, with nothing
+// changed, when `to` has become a free slot.
+bool update_and_post(int pn, int to, const std::function<std::string(common::player&)>& change);
 
 // Posts `text` (cut to 74 characters) to player slot `to`: its text and its
 // recipient are one change, so a login never shows a half-posted message. A

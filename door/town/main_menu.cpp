@@ -79,40 +79,36 @@ bool confirm_quit() {
   return upcase(od_get_key(true)) == 'Y';
 }
 
-// Radio hours bring members, up to the seats the choir leaves free.
+// Radio hours bring members, up to the seats the choir leaves free; the
+// members and the message that tells of them are one change.
 void convert_radio() {
   const int per_hour = platform::random(10) + 1;
-  std::string text;
-  update_stats(playnum, [&](common::player& p) {
+  update_and_post(playnum, playnum, [&](common::player& p) {
     const int n = per_hour * p.radtime;
     const int seats = std::max(10 * p.church - p.choir, 0);
     int members = p.congsize + n;
+    std::string text = std::to_string(n) + " new members heard about your church on the radio.";
     if (members > seats) {
       members = seats;
       text = "Your church was filled to capacity.";
-    } else {
-      text = std::to_string(n) + " new members heard about your church on the radio.";
     }
     p.congsize = static_cast<int16_t>(members);
     p.radtime = 0;
+    return text;
   });
-  post_message(playnum, text);
 }
 
-// TV hours bring money by how well the show went.
+// TV hours bring money by how well the show went, with its message.
 void convert_tv() {
   int f = platform::random(8);
   if (f == 0) f = 1;
-  update_stats(playnum, [&](common::player& p) {
+  update_and_post(playnum, playnum, [&](common::player& p) {
     p.money = static_cast<float>(p.money + f * p.tvtime * 5000.0);
     p.tvtime = 0;
+    if (f > 5) return std::string("Your TV show was a success!");
+    if (f >= 3) return std::string("Your TV show wasn't too hot.");
+    return std::string("Your TV show bombed out.");
   });
-  if (f > 5)
-    post_message(playnum, "Your TV show was a success!");
-  else if (f >= 3)
-    post_message(playnum, "Your TV show wasn't too hot.");
-  else
-    post_message(playnum, "Your TV show bombed out.");
 }
 
 // `stats` is the record as the menu last read it; the conversions keep it

@@ -112,17 +112,10 @@ void show_rival(int victim) {
 // The spy's three minutes and the message that names him are one change;
 // false, with nothing changed, when the victim was deleted meanwhile.
 bool pay_for_spying(int pn, int victim) {
-  player_file_hold players;
-  if (!players.owners_known(pn, victim)) return false;
-  common::player me = players.read(pn);
-  me.plytime = static_cast<int16_t>(me.plytime - 3);
-  message_queue_hold queue;
-  platform::Change change;
-  queue.stage_post(change, victim, me.handle.str() + " spied on you.");
-  players.stage(change, pn, me);
-  store::commit(change, common::kPlayerFile);
-  stats = me;
-  return true;
+  return update_and_post(pn, victim, [](common::player& me) {
+    me.plytime = static_cast<int16_t>(me.plytime - 3);
+    return me.handle.str() + " spied on you.";
+  });
 }
 
 }  // namespace

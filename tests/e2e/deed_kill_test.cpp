@@ -60,6 +60,25 @@ const deed kDeeds[] = {
        dir.add_player(2, "Vic", evangelist("Victor"));
      },
      kToMenu + "IB2\r10\r", 3002},
+    // Dee's day ends: her radio hours become members, with the message
+    // that tells her; then Tom's TV hours become money, with his.
+    {"radio at the day's end",
+     [](const GameDir& dir) {
+       common::player dee = evangelist("Dee");
+       dee.church = 5;
+       dee.plytime = 2;
+       dee.radtime = 3;
+       dir.add_caller(1, "Dee", dee);
+     },
+     kToMenu, 1},
+    {"TV at the day's end",
+     [](const GameDir& dir) {
+       common::player tom = evangelist("Tom");
+       tom.plytime = 2;
+       tom.tvtime = 2;
+       dir.add_caller(1, "Tom", tom);
+     },
+     kToMenu, 1},
     // Pete spies on Vic: his minutes and the message that names him.
     {"spying",
      [](const GameDir& dir) {
