@@ -52,23 +52,43 @@ wall_block read_wall_block() {
   return block;
 }
 
+// The writer's record, changed by `deed`, joins `change`, which is then
+// made whole while the player file and the walls are still held.
+void commit_with_record(platform::Change& change, player_file_hold& players, int pn,
+                        void (*deed)(common::player&)) {
+  common::player me = players.read(pn);
+  deed(me);
+  players.stage(change, pn, me);
+  store::commit(change, common::kPlayerFile);
+  stats = me;
+}
+
+void shame(common::player& p) { p.rightlvl = bounded(p.rightlvl - 20, -1000, 1000); }
+
+void good_deed(common::player& p) {
+  p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
+  p.plytime = fewer(p.plytime, 40);
+}
+
 // Writes `line` into the lowest empty entry at the moment of writing, under
-// the lock, so lines written meanwhile on other nodes stay. False when the
+// the lock, so lines written meanwhile on other nodes stay; the line and
+// the writer's shame are one change. False, with nothing changed, when the
 // walls are full.
-bool place_graffiti(std::string_view line) {
+bool place_graffiti(int pn, std::string_view line) {
+  player_file_hold players;  // held first, as every change holds its files
   auto f =
       store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_none, store::kWaitForever);
   store::lock_region(f, 0, sizeof(wall_block));
   wall_block block{};
   store::read_exact(f, kGraffitiFile, 0, block);
   const int k = first_empty(block);
-  if (k >= 0) {
-    put_text(block, k, line);
-    store::write_exact(f, kGraffitiFile, static_cast<uint64_t>(k) * kWallEntrySize,
-                       std::span<const uint8_t>(entry(block, k), kWallEntrySize));
-  }
-  f.unlock(0, sizeof(wall_block));
-  return k >= 0;
+  if (k < 0) return false;
+  put_text(block, k, line);
+  platform::Change change;
+  store::stage(change, f, kGraffitiFile, static_cast<uint64_t>(k) * kWallEntrySize,
+               std::span<const uint8_t>(entry(block, k), kWallEntrySize));
+  commit_with_record(change, players, pn, shame);
+  return true;
 }
 
 // The text of entry k, up to its NUL, as it may be shown.
@@ -101,11 +121,14 @@ void write_walls(int pn) {
     od_set_attrib(10);
     char line[kGraffitiMax + 1];
     od_input_str(line, kGraffitiMax, kLowest, kHighest);
-    if (line[0] == '\0' || place_graffiti(line)) {
+    bool shamed = true;
+    if (line[0] == '\0')
+      update_stats(pn, shame);
+    else
+      shamed = place_graffiti(pn, line);
+    if (shamed) {
       say(14, "\n\rShame on you! Don't you know your sysop has to scrub these walls?\n\r");
       od_set_attrib(10);
-      update_stats(pn,
-                   [](common::player& p) { p.rightlvl = bounded(p.rightlvl - 20, -1000, 1000); });
     } else {
       say(13, "\n\rThere is no space left on the walls! \n\r");
     }
@@ -115,9 +138,11 @@ void write_walls(int pn) {
 
 namespace {
 
-// Clears the walls down to the stock line; false when they are clean enough.
-// They stay shut to every other node from the read to the write.
-bool clear_walls() {
+// Clears the walls down to the stock line, with the scrubber's reward in
+// the same change; false when they are clean enough. They stay shut to every
+// other node from the read to the write.
+bool clear_walls(int pn) {
+  player_file_hold players;  // held first, as every change holds its files
   auto f = store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_read_write,
                             store::kWaitForever);
   wall_block block{};
@@ -125,7 +150,9 @@ bool clear_walls() {
   if (is_empty(block, 1)) return false;
   for (int k = 0; k < kWallEntries; ++k) entry(block, k)[0] = 0;
   put_text(block, 0, kStockLine);
-  store::write_exact(f, kGraffitiFile, 0, block);
+  platform::Change change;
+  store::stage(change, f, kGraffitiFile, 0, block);
+  commit_with_record(change, players, pn, good_deed);
   return true;
 }
 
@@ -135,13 +162,9 @@ bool clear_walls() {
 void scrub_walls(int pn) {
   od_clr_scr();
   od_set_attrib(13);
-  if (!clear_walls()) {
+  if (!clear_walls(pn)) {
     od_disp_str("The walls are clean enough!\n\r");
   } else {
-    update_stats(pn, [](common::player& p) {
-      p.rightlvl = bounded(p.rightlvl + 20, -1000, 1000);
-      p.plytime = fewer(p.plytime, 40);
-    });
     od_disp_str("For doing this good deed, your righteousness level\n\r");
     od_disp_str("went up 20 points.\n\r");
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -79,6 +80,19 @@ const deed kDeeds[] = {
        dir.add_caller(1, "Tom", tom);
      },
      kToMenu, 1},
+    // Gil writes on the restroom's walls: the line and his shame.
+    {"graffiti",
+     [](const GameDir& dir) { dir.add_caller(1, "Gil", evangelist("Gil")); },
+     kToMenu + "IDG" + "Repent!\r", 1},
+    // Sue scrubs the walls: the clean walls and her reward.
+    {"scrubbing the walls",
+     [](const GameDir& dir) {
+       dir.add_caller(1, "Sue", evangelist("Sue"));
+       std::vector<uint8_t> walls = dir.read_bytes(common::kGraffitiFile.name);
+       for (const int k : {0, 1}) std::memcpy(walls.data() + k * 160, "scrawl", 6);
+       dir.write_bytes(common::kGraffitiFile.name, walls);
+     },
+     kToMenu + "IDI", 1},
     // Pete spies on Vic: his minutes and the message that names him.
     {"spying",
      [](const GameDir& dir) {
