@@ -76,6 +76,7 @@ void good_deed(common::player& p) {
 // walls are full.
 bool place_graffiti(int pn, std::string_view line) {
   player_file_hold players;  // held first, as every change holds its files
+  players.owners_known(pn, pn);
   auto f =
       store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_none, store::kWaitForever);
   store::lock_region(f, 0, sizeof(wall_block));
@@ -143,6 +144,7 @@ namespace {
 // other node from the read to the write.
 bool clear_walls(int pn) {
   player_file_hold players;  // held first, as every change holds its files
+  players.owners_known(pn, pn);
   auto f = store::open_data(kGraffitiFile, Access::read_write, Sharing::deny_read_write,
                             store::kWaitForever);
   wall_block block{};
