@@ -81,11 +81,6 @@ int next_msg(const common::recipient_table& table) {
   return -1;
 }
 
-void get_msg(int mesg) {
-  auto f = open_texts(Access::read);
-  message = read_text(f, mesg);
-}
-
 message_queue_hold::message_queue_hold()
     : table_(store::open_data(kRecipientFile, Access::read_write, Sharing::deny_read_write,
                               store::kWaitForever)),

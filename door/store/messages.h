@@ -10,15 +10,13 @@
 #include "platform/journal.h"
 #include "platform/shared_file.h"
 
-// The text of the message being posted or shown.
+// The text of the message being posted.
 extern common::message_text message;
 // The recipient table as last read.
 extern common::recipient_table who_to;
 
 // Lowest free message slot in `who_to`, or -1 when the queue is full.
 int next_msg(const common::recipient_table& table);
-// Reads message slot mesg into `message`.
-void get_msg(int mesg);
 
 // The queue held for postings that are committed with other records
 // (sabotage, God's broadcast): the recipient table alone, the texts against

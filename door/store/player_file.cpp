@@ -75,8 +75,6 @@ player_file_hold::player_file_hold()
 
 common::player player_file_hold::read(int pn) { return read_slot(f_, pn); }
 
-void player_file_hold::write(int pn, const common::player& record) { write_slot(f_, pn, record); }
-
 void player_file_hold::release() { f_.close(); }
 
 void player_file_hold::stage(platform::Change& change, int pn, const common::player& record) {

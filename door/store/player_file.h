@@ -29,7 +29,6 @@ class player_file_hold {
  public:
   player_file_hold();
   common::player read(int pn);
-  void write(int pn, const common::player& record);
   // Ends the hold early, before the door talks to the caller.
   void release();
   // Reads the name table on this hold: the caller's slot (playnum) must

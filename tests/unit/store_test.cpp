@@ -119,8 +119,7 @@ TEST_F(MessagePosting, PostingTakesTheLowestFreeSlot) {
   EXPECT_EQ(waits[2], 5);
   const auto texts = bytes_of("msg.dat");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&texts[75])), std::string(74, 'x'));
-  get_msg(2);
-  EXPECT_EQ(message.str(), "third");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&texts[150])), "third");
 }
 
 TEST_F(MessagePosting, AFullQueueDropsTheMessage) {
