@@ -27,8 +27,7 @@ constexpr int kAttempts = 500;
 // program left half-made in the journal (a game without one has none).
 void enter_to_read(const char* program, platform::LockHolder& present) {
   if (std::string cause; enter_game(true, present, cause) == entry::unfinished)
-    fail(program, "a reset of the game was cut short and cannot be finished (" + cause +
-                      "); mend the cause and run pbreset --force in the game directory");
+    fail(program, cause);
   if (std::string error; !platform::journal::open(false, error)) fail(program, error);
 }
 

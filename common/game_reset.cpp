@@ -73,7 +73,11 @@ entry enter_game(bool maintenance, platform::LockHolder& mark, std::string& caus
       platform::LockHolder hold;
       switch (platform::hold_out_doors(player_file, hold)) {
         case platform::HoldResult::held:
-          if (!finish_reset(cause)) return entry::unfinished;
+          if (!finish_reset(cause)) {
+            cause = "a reset of the game was cut short and cannot be finished (" + cause +
+                    "); mend the cause and run pbreset --force in the game directory";
+            return entry::unfinished;
+          }
           break;
         case platform::HoldResult::failed:
           return entry::unusable;

@@ -25,7 +25,7 @@ bool finish_reset(std::string& cause);
 enum class entry {
   present,     // marked present in a whole game
   unusable,    // the player file cannot be marked: check_file() tells why
-  unfinished,  // a waiting set could not be moved into place: see `cause`
+  unfinished,  // a waiting set could not be moved into place: `cause` tells the sysop why and what to do
 };
 
 // Marks the calling program present in the game (a door, or with

@@ -231,10 +231,7 @@ void enter_game(platform::LockHolder& mark) {
     case common::entry::unusable:
       maint::unusable_file(kPlayerFile);
     case common::entry::unfinished:
-      std::fprintf(stderr,
-                   "pbmaint: a reset of the game was cut short and cannot be finished (%s); "
-                   "mend the cause and run pbreset --force in the game directory\n",
-                   cause.c_str());
+      std::fprintf(stderr, "pbmaint: %s\n", cause.c_str());
       std::exit(1);
   }
 }

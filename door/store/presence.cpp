@@ -31,8 +31,7 @@ void mark_presence() {
     case common::entry::unusable:
       unmarkable();
     case common::entry::unfinished:
-      od_setup_error("a reset of the game was cut short and cannot be finished (" + cause +
-                     "); mend the cause and run pbreset --force in the game directory");
+      od_setup_error(cause);
   }
 }
 
