@@ -109,14 +109,20 @@ void show_rival(int victim) {
   counted("Choir has ", stats.choir, " singer", ".\n\r");
 }
 
+void take_spy_minutes(common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); }
+
 // The spy's three minutes and the message that names him are one change;
 // false, with nothing changed, when the victim was deleted meanwhile.
 bool pay_for_spying(int pn, int victim) {
   return update_and_post(pn, victim, [](common::player& me) {
-    me.plytime = static_cast<int16_t>(me.plytime - 3);
+    take_spy_minutes(me);
     return me.handle.str() + " spied on you.";
   });
 }
+
+// A caller who leaves once there is someone to spy on still pays the
+// spy's three minutes, as choosing someone would have cost him.
+void charge_spy_left() { update_stats(playnum, take_spy_minutes); }
 
 }  // namespace
 
@@ -222,12 +228,6 @@ void scores(int /*pn*/) {
   }
   od_disp_str("\n\r\n\r\n\rView the league standings? (y/N)");
   if (upcase(od_get_key(true)) == 'Y') league_standings();
-}
-
-// A caller who leaves once there is someone to spy on still pays the
-// spy's three minutes, as choosing someone would have cost him.
-void charge_spy_left() {
-  update_stats(playnum, [](common::player& p) { p.plytime = static_cast<int16_t>(p.plytime - 3); });
 }
 
 // The spy's three minutes and the message that names him are one change,
