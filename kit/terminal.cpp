@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -92,11 +91,6 @@ bool catch_hangups() {
   return true;
 }
 
-int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // What the kit keeps of the caller's keys that the game has not taken yet,
 // as a terminal's type-ahead does; more is dropped.
 constexpr size_t kTypeAhead = 4096;
@@ -105,7 +99,7 @@ constexpr size_t kTypeAhead = 4096;
 constexpr size_t kReadAtOnce = size_t{1} << 20;
 
 int ms_until(int64_t until) {
-  return until < 0 ? kForever : static_cast<int>(std::clamp<int64_t>(until - now_ms(), 0, INT_MAX));
+  return until < 0 ? kForever : static_cast<int>(std::clamp<int64_t>(until - platform::now_ms(), 0, INT_MAX));
 }
 
 // The caller on a pair of file descriptors: standard input and output, or
@@ -121,7 +115,7 @@ class line_terminal : public terminal {
 
   // The wait ends on time, whatever arrives that is not a key.
   int read_byte(int timeout_ms) override {
-    const int64_t until = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    const int64_t until = timeout_ms < 0 ? -1 : platform::now_ms() + timeout_ms;
     for (bool first = true;; first = false) {
       if (pos_ < in_.size()) return static_cast<unsigned char>(in_[pos_++]);
       if (hung_up || ended_) return kGone;
@@ -131,7 +125,7 @@ class line_terminal : public terminal {
   }
 
   bool pause(int ms) override {
-    const int64_t until = now_ms() + ms;
+    const int64_t until = platform::now_ms() + ms;
     for (;;) {
       if (hung_up || (ended_ && pos_ == in_.size())) return false;
       const int left = ms_until(until);
@@ -151,7 +145,7 @@ class line_terminal : public terminal {
   // client stopped reading or the connection hangs. A timer interrupts a
   // write that blocks, so the time is looked at even then.
   bool send_all(std::string_view bytes) {
-    int64_t until = now_ms() + write_timeout_ms_;
+    int64_t until = platform::now_ms() + write_timeout_ms_;
     while (!bytes.empty()) {
       if (hung_up) return false;
       const int left = ms_until(until);
@@ -163,7 +157,7 @@ class line_terminal : public terminal {
       }
       if (n > 0) {
         bytes.remove_prefix(static_cast<size_t>(n));
-        until = now_ms() + write_timeout_ms_;
+        until = platform::now_ms() + write_timeout_ms_;
       } else if (n < 0 && errno == EAGAIN) {
         pollfd out = {out_fd_, POLLOUT, 0};
         poll(&out, 1, std::min(left, kWriteTickMs));
@@ -231,7 +225,7 @@ class line_terminal : public terminal {
 
 class steady : public clock {
  public:
-  int64_t now_ms() override { return kit::now_ms(); }
+  int64_t now_ms() override { return platform::now_ms(); }
 };
 
 }  // namespace

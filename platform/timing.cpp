@@ -26,11 +26,6 @@ waiter current_waiter = sleep;
 constexpr int kTickMs = 100;
 constexpr int kLookMs = 1;
 
-int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 int retry_ms(int ms) { return fast_mode() && ms > 1 ? 1 : ms; }
 
 }  // namespace
@@ -91,5 +86,10 @@ interrupter::~interrupter() {
 }
 
 int64_t clock_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace platform

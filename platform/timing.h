@@ -15,6 +15,8 @@ void pause_ms(int ms);
 void retry_wait_ms(int ms);
 // Seconds since 1970.
 int64_t clock_seconds();
+// Milliseconds on a clock that only goes forward, for deadlines.
+int64_t now_ms();
 
 // How every pause and retry wait is spent. By default the program sleeps; the
 // door's kit puts its own here, which first sends the caller what is pending
