@@ -161,14 +161,20 @@ TEST(PresentPlayer, ADoorWhoseSlotIsNoLongerHisEndsWithoutWriting) {
   EXPECT_EQ(dir.player(3), evangelist("Nina"));
 }
 
+// Bob (slot 1, with `money`) the caller, Carl in slot 3 on his last day
+// away, Dan in slot 5: the next maintenance run deletes Carl.
+void carl_about_to_go(const GameDir& dir, float money) {
+  dir.add_caller(1, "Bob", with_money("Bob", money));
+  dir.add_player(3, "Carl", evangelist("Carl"));
+  dir.add_player(5, "Dan", evangelist("Dan"));
+  set_days_away(dir, 3, 14);
+}
+
 // Carl is deleted while Bob names his sum: the wire is refused with the
 // player question, and goes to the player Bob names then.
 TEST(Wire, AFreedSlotReceivesNothing) {
   GameDir dir;
-  dir.add_caller(1, "Bob", with_money("Bob", 1000.0f));
-  dir.add_player(3, "Carl", evangelist("Carl"));
-  dir.add_player(5, "Dan", evangelist("Dan"));
-  set_days_away(dir, 3, 14);
+  carl_about_to_go(dir, 1000.0f);
   Door bob(dir, {"/D."});
   bob.type(kToAlley + "DB3\r");
   ASSERT_TRUE(bob.wait_for("Enter amount in hundreds of dollars (99 max) >"));
@@ -200,10 +206,7 @@ TEST(Deeds, AimedAtAFreedSlotChangeNothing) {
   };
   for (const deed& d : deeds) {
     GameDir dir;
-    dir.add_caller(1, "Bob", with_money("Bob", 10000.0f));
-    dir.add_player(3, "Carl", evangelist("Carl"));
-    dir.add_player(5, "Dan", evangelist("Dan"));
-    set_days_away(dir, 3, 14);
+    carl_about_to_go(dir, 10000.0f);
     Door bob(dir, {"/D."});
     bob.type(d.keys);
     ASSERT_TRUE(bob.wait_for(d.prompt)) << d.name;
