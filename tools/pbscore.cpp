@@ -22,13 +22,11 @@
 
 #include "common/arguments.h"
 #include "common/game_read.h"
-#include "common/game_reset.h"
 #include "common/league_table.h"
 #include "common/records.h"
 #include "common/scoreboard.h"
 #include "common/text_filter.h"
 #include "kit/colour.h"
-#include "platform/journal.h"
 
 namespace {
 
